@@ -1,0 +1,99 @@
+#include "msidb/record.h"
+
+#include "msidb/msi_exception.h"
+
+#include <fstream>
+#include <vector>
+
+namespace msidb {
+
+void Record::create(unsigned count) {
+    const MSIHANDLE created = MsiCreateRecord(count);
+    handle_.reset(created);
+    if (created == 0) throw MsiException("Cannot create new record object", 0);
+    if (const UINT result = MsiRecordClearData(created); result != ERROR_SUCCESS)
+        throw MsiException("MsiRecordClearData() fails", result);
+}
+
+unsigned Record::fieldCount() const {
+    const UINT count = MsiRecordGetFieldCount(handle_.get());
+    if (count == static_cast<UINT>(-1)) throw MsiException("MsiRecordGetFieldCount fails", 0);
+    return count;
+}
+
+unsigned Record::dataSize(unsigned field) const {
+    const UINT size = MsiRecordDataSize(handle_.get(), field);
+    if (size == 0) throw MsiException("MsiRecordDataSize fails", 0);
+    return size;
+}
+
+bool Record::isNull(unsigned field) const {
+    const BOOL result = MsiRecordIsNull(handle_.get(), field);
+    if (result == static_cast<BOOL>(ERROR_INVALID_HANDLE))
+        throw MsiException("An invalid or inactive handle was supplied", 0);
+    return result == 1;
+}
+
+int Record::getInteger(unsigned field) const { return MsiRecordGetInteger(handle_.get(), field); }
+
+std::string Record::getString(unsigned field) const {
+    char empty[1] = {'\0'};
+    DWORD size = 0;
+    // Only delivers the length; its result says nothing the second call would not.
+    static_cast<void>(MsiRecordGetStringA(handle_.get(), field, empty, &size));
+    if (size == 0) return {};
+    std::vector<char> buffer(size + 1);
+    DWORD capacity = size + 1;
+    if (const UINT result = MsiRecordGetStringA(handle_.get(), field, buffer.data(), &capacity);
+        result != ERROR_SUCCESS)
+        throw MsiException("MsiRecordGetString() fails", result);
+    return std::string(buffer.data());
+}
+
+void Record::getString(unsigned field, std::string& out) const {
+    out.clear();
+    out = getString(field);
+}
+
+char* Record::getString(unsigned field, char* buffer, DWORD& size) const {
+    if (const UINT result = MsiRecordGetStringA(handle_.get(), field, buffer, &size); result != ERROR_SUCCESS)
+        throw MsiException("MsiRecordGetString() fails", result);
+    return buffer;
+}
+
+void Record::readStream(unsigned field, char* buffer, DWORD& size) const {
+    if (const UINT result = MsiRecordReadStream(handle_.get(), field, buffer, &size); result != ERROR_SUCCESS)
+        throw MsiException("MsiRecordReadStream() fails", result);
+}
+
+void Record::readStreamToFile(unsigned field, const std::string& path) const {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    char szBuf[1024];
+    DWORD cbBuf = sizeof szBuf;
+    do {
+        cbBuf = sizeof szBuf;
+        if (MsiRecordReadStream(handle_.get(), field, szBuf, &cbBuf) != ERROR_SUCCESS) break;  // ends quietly
+        file.write(szBuf, cbBuf);
+    } while (cbBuf == sizeof szBuf);
+}
+
+void Record::setInteger(unsigned field, int value) {
+    if (const UINT result = MsiRecordSetInteger(handle_.get(), field, value); result != ERROR_SUCCESS)
+        throw MsiException("MsiRecordSetInteger() fails", result);
+}
+
+void Record::setString(unsigned field, const std::string& text) { setString(field, text.c_str()); }
+
+void Record::setString(unsigned field, const char* text) {
+    if (const UINT result = MsiRecordSetStringA(handle_.get(), field, text); result != ERROR_SUCCESS)
+        throw MsiException("MsiRecordSetString() fails", result);
+}
+
+void Record::setStream(unsigned field, const std::string& path) { setStream(field, path.c_str()); }
+
+void Record::setStream(unsigned field, const char* path) {
+    if (const UINT result = MsiRecordSetStreamA(handle_.get(), field, path); result != ERROR_SUCCESS)
+        throw MsiException("MsiRecordSetStream() fails", result);
+}
+
+}  // namespace msidb

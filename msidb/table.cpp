@@ -1,0 +1,20 @@
+#include "msidb/table.h"
+
+#include "msidb/msi_exception.h"
+#include "msidb/view.h"
+
+namespace msidb {
+
+Table::Table(Database& database, std::string name) : database_(database), name_(std::move(name)) {}
+
+std::string Table::selectAll() const { return "SELECT * FROM `" + name_ + "`"; }
+
+void Table::save(const Record& row) {
+    // A copied row carries no record; saving it would write nothing, so say so.
+    if (row.handle() == 0) throw MsiException("Cannot save a row without a record", ERROR_INVALID_HANDLE);
+    View view(database_, selectAll());
+    view.modify(row.handle(), MSIMODIFY_ASSIGN);
+    view.close();
+}
+
+}  // namespace msidb

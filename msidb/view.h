@@ -1,0 +1,44 @@
+// One executed query.
+#pragma once
+
+#include "msidb/msi_handle.h"
+
+#include <string>
+
+namespace msidb {
+
+class Database;
+class Record;
+
+class View {
+public:
+    // Opens and executes `query` at once.
+    View(Database& database, const std::string& query);
+
+    // Closes the view. A close failure raises "MsiViewClose() fails" unless
+    // another exception is already on its way; then it is dropped, since two
+    // exceptions at once would end the process. close() reports it always.
+    virtual ~View() noexcept(false);
+
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+
+    MSIHANDLE handle() const { return handle_.get(); }
+
+    // Fetches the next row into `record`; false when no row is left.
+    bool fetch(Record& record);
+    // Fetches the next row as a handle the caller adopts; 0 when no row is left.
+    MSIHANDLE fetch();
+    // Writes `record` through the view; a rejected row raises with the name
+    // of the offending column and the MSIDBERROR value as code.
+    void modify(MSIHANDLE record, int mode);
+
+    void close();
+
+private:
+    MsiHandle handle_;
+    bool closed_ = false;
+    int exceptionsAtCreation_;
+};
+
+}  // namespace msidb

@@ -1,0 +1,45 @@
+// The live handles of the process. Every API call holds the table's lock for
+// its whole duration: libmsi itself is not thread-safe.
+#pragma once
+
+#include "platform/msi/objects.h"
+
+#include <mutex>
+#include <unordered_map>
+
+namespace msi_standin {
+
+class HandleTable {
+public:
+    static HandleTable& instance();
+
+    std::recursive_mutex& mutex() { return mutex_; }
+
+    MSIHANDLE add(HandleObject object);
+    bool remove(MSIHANDLE handle);
+
+    template <class T>
+    std::shared_ptr<T> get(MSIHANDLE handle) {
+        const auto it = objects_.find(handle);
+        if (it == objects_.end()) return nullptr;
+        const auto* object = std::get_if<std::shared_ptr<T>>(&it->second);
+        return object ? *object : nullptr;
+    }
+
+private:
+    HandleTable() = default;
+    std::recursive_mutex mutex_;
+    std::unordered_map<MSIHANDLE, HandleObject> objects_;
+    MSIHANDLE next_ = 1;
+};
+
+// Held by every API entry point.
+class ApiLock {
+public:
+    ApiLock();
+
+private:
+    std::lock_guard<std::recursive_mutex> guard_;
+};
+
+}  // namespace msi_standin
