@@ -6,9 +6,10 @@
 #   wine.sh prefix DIR                  create a fresh 32-bit prefix in DIR (if not there yet)
 #   wine.sh msiexec DIR ARGS...         run msiexec ARGS in prefix DIR, wait for it to settle
 #   wine.sh path DIR 'C:\Program Files' print the Unix path of a Windows path in prefix DIR
+#   wine.sh run DIR PROGRAM ARGS...     run any program (reg, cmd, ...) in prefix DIR
 #
 # Sourcing the file gives the same as functions: wine_install, wine_available, wine_prefix,
-# wine_msiexec, wine_unix_path.
+# wine_msiexec, wine_unix_path, wine_run.
 #
 # No display is needed: with DISPLAY empty wine falls back to its null driver, and /qn keeps
 # msiexec from creating any window.
@@ -70,6 +71,16 @@ wine_msiexec() {
   return "$rc"
 }
 
+wine_run() {
+  local prefix=$1; shift
+  case $prefix in /*) ;; *) prefix=$PWD/$prefix ;; esac
+  wine_prefix "$prefix" || return
+  local rc=0
+  _wine_env "$prefix" wine "$@" || rc=$?
+  _wine_env "$prefix" wineserver -w
+  return "$rc"
+}
+
 wine_unix_path() {
   local prefix=$1 winpath=$2
   case $prefix in /*) ;; *) prefix=$PWD/$prefix ;; esac
@@ -86,6 +97,7 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     prefix)    wine_prefix "$@" ;;
     msiexec)   wine_msiexec "$@" ;;
     path)      wine_unix_path "$@" ;;
-    *) sed -n '2,11p' "$0" >&2; exit 2 ;;
+    run)       wine_run "$@" ;;
+    *) sed -n '2,12p' "$0" >&2; exit 2 ;;
   esac
 fi
