@@ -59,8 +59,12 @@ TableState* tableState(DatabaseObject& database, const std::string& table, UINT&
         result = takeResult(error);
         return nullptr;
     }
-    GRef<LibmsiRecord> keys(libmsi_database_get_primary_keys(database.db.get(), table.c_str(), &error));
-    if (!keys) {
+    // The system tables of streams and storages are not described in
+    // _Columns; their key is their Name.
+    const bool systemTable = table == "_Streams" || table == "_Storages";
+    GRef<LibmsiRecord> keys(systemTable ? nullptr
+                                        : libmsi_database_get_primary_keys(database.db.get(), table.c_str(), &error));
+    if (!keys && !systemTable) {
         result = takeResult(error);
         return nullptr;
     }
@@ -71,7 +75,8 @@ TableState* tableState(DatabaseObject& database, const std::string& table, UINT&
     for (std::size_t i = 0; i < columnNames.size(); ++i) {
         state.schema.columns.push_back({columnNames[i], i < columnTypes.size() ? columnTypes[i] : "S0"});
     }
-    for (const auto& keyName : recordStrings(keys.get())) {
+    const auto keyNames = systemTable ? std::vector<std::string>{"Name"} : recordStrings(keys.get());
+    for (const auto& keyName : keyNames) {
         for (std::size_t i = 0; i < state.schema.columns.size(); ++i) {
             if (state.schema.columns[i].name == keyName) state.schema.keyColumns.push_back(i);
         }
