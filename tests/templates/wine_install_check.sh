@@ -181,4 +181,6 @@ msiexec_logged "$work/v2-uninstall.log" /x "$(winpath "$v2")"
 ! registered "$v2_product" || fail "uninstall left the registration of $v2_product"
 echo "file package: uninstall in $(elapsed "$t0") s"
 
+# The prefix is large (~600 MB); the logs and packages stay for inspection.
+rm -rf "$prefix"
 echo "PASS: packages from the template install, upgrade and uninstall with wine msiexec"
