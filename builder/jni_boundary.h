@@ -1,0 +1,42 @@
+// Where the natives meet Java: every failure inside a native becomes a
+// pending com.norvo.builder.BuilderException, and the native returns normally.
+#pragma once
+
+#include "builder/jni_string.h"
+
+#include <jni.h>
+
+#include <exception>
+#include <string>
+
+namespace quenlo {
+
+// Raises BuilderException with `message` unless the VM already has an
+// exception pending (a failed conversion, a missing exception class), which
+// then stands.
+void raiseBuilderException(JNIEnv* env, const char* message) noexcept;
+
+// Runs `work`; whatever it throws is handed to Java instead of unwinding
+// into the VM.
+template <class Work>
+void runNative(JNIEnv* env, Work&& work) noexcept {
+    try {
+        work();
+    } catch (const std::exception& error) {
+        raiseBuilderException(env, error.what());
+    } catch (...) {
+        raiseBuilderException(env, "Unexpected failure in the native builder");
+    }
+}
+
+// The text of an argument for which null and empty mean absent: nullptr then.
+inline const char* textOrNull(const JniString& argument) { return argument.absent() ? nullptr : argument.get(); }
+
+// The text of an argument the operation needs; raises
+// "<operation>: <name> is missing" when it is absent.
+std::string required(const JniString& argument, const char* operation, const char* name);
+
+// The same for an argument taken as it is: only a null reference is missing.
+std::string requiredAsIs(const JniString& argument, const char* operation, const char* name);
+
+}  // namespace quenlo

@@ -1,0 +1,25 @@
+// Path composition for the files the builder reads and writes.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace quenlo {
+
+inline constexpr char kPathSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
+
+// `folder`, a separator unless it already ends with one, then `name`.
+std::string joinPath(const std::string& folder, const std::string& name);
+
+// The template package that every build starts from: beneath `baseDir`, which
+// is taken as it stands (a trailing separator is not dropped).
+std::string templatePackagePath(const std::string& baseDir);
+
+// Creates the directory `path` with all missing parents. Components that
+// cannot be created by a program (a root, a drive, the server and share of a
+// UNC path) are never attempted. True when `path` could be created in the end.
+bool createDirectoryWithParents(const std::string& path);
+
+bool isDirectory(const std::string& path);
+
+}  // namespace quenlo
