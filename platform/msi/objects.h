@@ -45,6 +45,7 @@ struct TableSchema {
 struct TableState {
     TableSchema schema;
     std::optional<std::unordered_set<std::string>> keys;
+    GRef<LibmsiQuery> insert;  // prepared once; dropped with the state before a commit
 };
 
 struct ViewObject;

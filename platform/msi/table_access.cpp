@@ -137,22 +137,24 @@ UINT ensureKeyIndex(DatabaseObject& database, TableState& state) {
 }
 
 UINT insertRow(DatabaseObject& database, TableState& state, LibmsiRecord* row) {
-    std::string names;
-    std::string marks;
-    for (const auto& column : state.schema.columns) {
-        if (!names.empty()) {
-            names += ", ";
-            marks += ", ";
-        }
-        names += quoteName(column.name);
-        marks += "?";
-    }
     UINT result = ERROR_SUCCESS;
-    auto query = openQuery(database,
-                           "INSERT INTO " + quoteName(state.schema.name) + " (" + names + ") VALUES (" + marks + ")",
-                           result);
-    if (!query) return result;
-    result = execute(query.get(), row);
+    if (!state.insert) {
+        std::string names;
+        std::string marks;
+        for (const auto& column : state.schema.columns) {
+            if (!names.empty()) {
+                names += ", ";
+                marks += ", ";
+            }
+            names += quoteName(column.name);
+            marks += "?";
+        }
+        state.insert = openQuery(
+            database, "INSERT INTO " + quoteName(state.schema.name) + " (" + names + ") VALUES (" + marks + ")",
+            result);
+        if (!state.insert) return result;
+    }
+    result = execute(state.insert.get(), row);
     if (result == ERROR_SUCCESS && state.keys) state.keys->insert(encodeKey(state.schema, row));
     return result;
 }
