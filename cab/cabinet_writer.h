@@ -1,0 +1,124 @@
+#pragma once
+// Writes cabinet files (format version 1.3) with MSZIP or uncompressed data blocks.
+//
+// Files are packed back to back into one uncompressed stream per folder and cut into
+// data blocks of 32768 bytes; only the last block of a folder is shorter, and a block
+// compresses with the previous full block as history. Everything is staged in
+// temporary files and assembled into the cabinet on flush; the cabinet gets its
+// "MSCF" signature last, and a cabinet that could not be finished is removed.
+// When a cabinet would pass maxCabinetSize (or 65535 files), the writer asks
+// nextCabinet for the next file of the set and carries the rest over, marking files
+// that span cabinets.
+
+#include "cab/block_pipeline.h"
+#include "cab/cabinet_hooks.h"
+#include "cab/cabinet_parameters.h"
+#include "cab/io_buffer.h"
+#include "cab/staging_file.h"
+#include "platform/fileio/file_io.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace cab {
+
+struct WriterOptions {
+    unsigned threads = 2;  // compression threads; 1 compresses on the caller's thread
+    int level = 6;         // deflate level, 1 to 9
+};
+
+class CabinetWriter final : private BlockSink {
+    struct Private {};
+
+public:
+    // Opens the staging files and an empty first folder. Returns null with `error`
+    // filled: code 3 out of memory, 4 temporary files, 6 (errno 22) unusable parameters.
+    static std::unique_ptr<CabinetWriter> create(CabinetError& error, const CabinetParameters& parameters,
+                                                 platform::fileio::FileIo& io, const WriterOptions& options = {});
+
+    CabinetWriter(Private, const CabinetParameters& parameters, platform::fileio::FileIo& io,
+                  const WriterOptions& options);
+    // Closes and deletes every temporary file; cabinets already written stay.
+    ~CabinetWriter() override;
+    CabinetWriter(const CabinetWriter&) = delete;
+    CabinetWriter& operator=(const CabinetWriter&) = delete;
+
+    // Appends one file to the current folder, starting a new folder when the
+    // compression type changes. A failure before any of the file was taken in (codes
+    // 1 and 5, or a file too large for any folder) leaves the writer as it was; any
+    // later failure leaves it unusable, and every later call fails with that error.
+    bool addFile(const std::string& sourcePath, const std::string& nameInCabinet, bool execute, int compressionType,
+                 CabinetHooks& hooks);
+
+    // Closes the current folder and writes the cabinet file. With `getNextCabinet` the
+    // cabinet is linked to a next one (asked from nextCabinet) that the following
+    // files go to.
+    bool flushCabinet(bool getNextCabinet, CabinetHooks& hooks);
+
+    // The last failure.
+    const CabinetError& error() const { return m_error; }
+    const CabinetParameters& parameters() const { return m_params; }
+
+private:
+    bool start();
+    bool stage(const FramedBlock& block) override;
+
+    bool fail(ErrorCode code, int errnoValue);
+    bool breakDown();
+    bool abort() { return fail(ErrorCode::UserAbort, 0); }
+
+    bool prepareFolder(int type, std::uint64_t size);
+    void openFolder(int type);
+    bool stageBufferedBlock();
+    bool checkFolderThreshold();
+    bool closeFolder();
+    bool splitBeforeBufferedBlock();
+    bool movePart(std::uint64_t splitAt, bool spanning);
+    bool copyPartData();
+    bool askNextCabinet(CabinetParameters& next);
+    bool rollCabinet();
+    bool writeCabinet(const CabinetParameters* next);
+
+    std::uint64_t maxSize() const;
+    std::uint64_t estimate() const;
+    std::uint32_t worstBlock(std::uint32_t size) const;
+
+    platform::fileio::FileIo& m_io;
+    WriterOptions m_options;
+    CabinetParameters m_params;
+    CabinetError m_error;
+    bool m_broken = false;
+    CabinetHooks* m_hooks = nullptr;  // set for the duration of a call
+
+    // The cabinet being assembled.
+    StagingFile m_cabFolders;
+    StagingFile m_cabFiles;
+    StagingFile m_cabData;
+    std::uint32_t m_cabFolderCount = 0;
+    std::uint32_t m_cabFileCount = 0;
+    std::uint16_t m_cabinetIndex = 0;
+    bool m_linkedToPrev = false;
+    std::string m_prevCabinetName;
+    std::string m_prevDiskName;
+
+    // The open folder's part in the current cabinet. Offsets are in the folder's own
+    // uncompressed stream, which goes on across cabinets when a file spans them.
+    int m_folderType = compression::NoFolder;
+    StagingFile m_partData;
+    StagingFile m_partFiles;
+    StagingFile m_carry;  // entries carried into the next cabinet while splitting
+    std::uint32_t m_partBlocks = 0;
+    std::uint32_t m_partFileCount = 0;
+    std::uint64_t m_folderLength = 0;      // including the block being filled
+    std::uint32_t m_folderBlocks = 0;      // handed to the compressor, all parts
+    std::uint64_t m_folderCompressed = 0;  // staged, all parts
+    std::uint32_t m_fill = 0;              // bytes in the block being filled
+    bool m_blockWithHistory = false;       // the block being filled follows a full block
+    std::uint64_t m_blockFirstFileStart = 0;  // start of the file holding its first byte
+
+    std::unique_ptr<BlockPipeline> m_pipeline;
+    IoBuffer m_copyBuffer;
+};
+
+}  // namespace cab
