@@ -1,0 +1,27 @@
+package com.norvo.builder.it;
+
+/**
+ * Runs one suite of builder checks in this VM. The working directory is the suite's own empty
+ * folder holding "base", a link to the build tree with Templates/EmptyInstaller.msi; packages
+ * are written beneath it.
+ */
+public final class Suites {
+    private Suites() {
+    }
+
+    public static void main(String[] args) {
+        if (args.length != 1) {
+            System.err.println("usage: Suites api|levels");
+            System.exit(2);
+        }
+        switch (args[0]) {
+            case "api" -> ApiSuite.run();
+            case "levels" -> LevelsSuite.run();
+            default -> {
+                System.err.println("unknown suite " + args[0]);
+                System.exit(2);
+            }
+        }
+        System.exit(Check.finish());
+    }
+}
