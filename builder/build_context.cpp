@@ -38,8 +38,8 @@ void require(const char* value, const char* name) {
     if (value == nullptr) fail(std::string("init: ") + name + " is missing");
 }
 
-// Makes room for the new package. Whatever stands in the way and cannot be
-// removed makes the package creation fail, which reports it.
+// Makes room for the new package. Failures are not reported here: whatever
+// stays in the way makes writing the package fail later.
 void removeExisting(const std::string& path) {
     std::error_code error;
     fs::permissions(fs::path(path), fs::perms::owner_write, fs::perm_options::add, error);
