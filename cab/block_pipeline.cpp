@@ -143,6 +143,32 @@ bool BlockPipeline::submit(std::uint32_t size, int type, bool withHistory, Block
     }
 }
 
+bool BlockPipeline::compressNow(std::uint32_t size, int type, bool withHistory, FramedBlock& out,
+                                CabinetError& error) {
+    // With nothing in flight every worker is idle, so the first compressor is free.
+    const std::uint64_t block = m_submitted;
+    Slot& s = slot(block);
+    s.size = size;
+    s.type = type;
+    s.withHistory = withHistory;
+    compressSlot(block, *m_compressors.front());
+    {
+        std::lock_guard guard(m_lock);
+        s.done = true;
+        ++m_submitted;
+        ++m_taken;  // no worker may pick it up
+    }
+    ++m_staged;
+    if (s.outputSize == 0) {
+        error.code = static_cast<int>(ErrorCode::Compressor);
+        error.errnoValue = 0;
+        error.failed = true;
+        return false;
+    }
+    out = FramedBlock{s.output.data(), s.outputSize, s.payloadSize, s.size};
+    return true;
+}
+
 bool BlockPipeline::drain(BlockSink& sink, CabinetError& error) {
     while (m_staged < m_submitted) {
         if (!stageNext(sink, error)) return false;

@@ -53,6 +53,9 @@ public:
     // the previous block's bytes as history when `withHistory`. Stages whatever is
     // finished, and waits while no slot is free for the next block.
     bool submit(std::uint32_t size, int type, bool withHistory, BlockSink& sink, CabinetError& error);
+    // Compresses the filled block on the caller's thread and returns it instead of
+    // staging it; nothing may be in flight. The frame stays valid until the next call.
+    bool compressNow(std::uint32_t size, int type, bool withHistory, FramedBlock& out, CabinetError& error);
     // Waits for every handed-over block and stages it.
     bool drain(BlockSink& sink, CabinetError& error);
     // Waits for the blocks in flight and drops them (after a failure).

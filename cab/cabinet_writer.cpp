@@ -179,6 +179,9 @@ bool CabinetWriter::addFile(const std::string& sourcePath, const std::string& na
         remaining -= static_cast<std::uint64_t>(n);
         if (m_fill == format::BlockSize && !stageBufferedBlock()) return breakDown();
     }
+    // A folder continued from the previous cabinet takes no further files: readers
+    // join a folder across cabinets only when the same files run across each cut.
+    if (m_closeAfterFile && !closeFolder()) return breakDown();
     if (!checkFolderThreshold()) return breakDown();
     return true;
 }
@@ -235,23 +238,82 @@ bool CabinetWriter::stage(const FramedBlock& block) {
     return true;
 }
 
-// Hands the block being filled to the compressor, first closing the cabinet when the
-// block, at its largest possible size, might not fit any more.
+// Room kept free behind every whole block, so that a block that has to be split
+// across cabinets can leave at least one byte in the cabinet it starts in.
+std::uint32_t CabinetWriter::splitReserve() const {
+    return format::DataHeaderSize + m_params.dataReserve + 1;
+}
+
+// Hands the block being filled to the compressor. When the block, at its largest
+// possible size, might not fit the cabinet any more, the cabinet ends here: inside
+// the block when a file runs across its start, else before it.
 bool CabinetWriter::stageBufferedBlock() {
-    const std::uint64_t worst = worstBlock(m_fill);
+    const std::uint64_t need = worstBlock(m_fill) + splitReserve();
     const std::uint64_t inFlight = std::uint64_t{m_pipeline->inFlight()} * worstBlock(format::BlockSize);
-    if (estimate() + inFlight + worst > maxSize()) {
+    if (estimate() + inFlight + need > maxSize()) {
         if (!m_pipeline->drain(*this, m_error)) return false;
-        if (estimate() + worst > maxSize()) {
+        if (estimate() + need > maxSize()) {
+            const std::uint64_t cut = m_folderLength - m_fill;
+            if (m_blockFirstFileStart < cut) return stageAcrossCabinets();
             if (!splitBeforeBufferedBlock()) return false;
-            if (estimate() + worst > maxSize()) return fail(ErrorCode::CabinetFile, fio::error_number::TooLarge);
+            if (estimate() + need > maxSize()) return fail(ErrorCode::CabinetFile, fio::error_number::TooLarge);
         }
     }
     if (!m_pipeline->submit(m_fill, m_folderType, m_blockWithHistory, *this, m_error)) return false;
+    blockTaken();
+    return true;
+}
+
+void CabinetWriter::blockTaken() {
     ++m_folderBlocks;
     m_fill = 0;
     m_blockWithHistory = true;  // only a folder's last block is short
+}
+
+bool CabinetWriter::appendBlockPart(const FramedBlock& block, std::uint32_t from, std::uint32_t size,
+                                    std::uint16_t uncompressed) {
+    const std::uint32_t headerSize = format::DataHeaderSize + m_params.dataReserve;
+    std::uint8_t header[format::DataHeaderSize + format::MaxItemReserve] = {};
+    format::put16(header + 4, static_cast<std::uint16_t>(size));
+    format::put16(header + 6, uncompressed);
+    const std::uint8_t* payload = block.bytes + headerSize + from;
+    const std::uint32_t sum = format::checksum(header + 4, headerSize - 4, format::checksum(payload, size, 0));
+    format::put32(header, sum);
+    if (!m_partData.append(header, headerSize, m_error) || !m_partData.append(payload, size, m_error)) return false;
+    ++m_partBlocks;
+    m_folderCompressed += headerSize + size;
     return true;
+}
+
+// A file runs across the start of the block being filled and the block may not fit:
+// compress it now; if it does not fit whole, the cabinet takes its first bytes
+// (uncompressed size 0, as the format marks a block continued in the next cabinet)
+// and the next cabinet, which continues the folder, the rest.
+bool CabinetWriter::stageAcrossCabinets() {
+    const std::uint64_t cut = m_folderLength - m_fill;
+    const auto uncompressed = static_cast<std::uint16_t>(m_fill);
+    FramedBlock block{};
+    if (!m_pipeline->compressNow(m_fill, m_folderType, m_blockWithHistory, block, m_error)) return false;
+    blockTaken();
+    if (estimate() + block.size + splitReserve() <= maxSize()) return stage(block);
+    if (m_cabData.size() + m_partData.size() == 0)
+        return fail(ErrorCode::CabinetFile, fio::error_number::TooLarge);  // not even one block fits
+
+    const std::uint32_t headerSize = format::DataHeaderSize + m_params.dataReserve;
+    // Files that begin in the block are listed in both cabinets, since its data lies
+    // in both, so everything counted so far stays in this one. With no room left
+    // the first part is empty, which readers accept as well.
+    const std::uint64_t room = maxSize() > estimate() + headerSize ? maxSize() - estimate() - headerSize : 0;
+    const auto first = static_cast<std::uint32_t>(std::min<std::uint64_t>(room, block.payloadSize - 1));
+    if (!appendBlockPart(block, 0, first, 0)) return false;
+    CabinetParameters next = m_params;
+    if (!askNextCabinet(next) || !movePart(cut, true, cut + uncompressed) || !writeCabinet(&next)) return false;
+    const std::uint32_t rest = block.payloadSize - first;
+    if (estimate() + headerSize + rest + splitReserve() > maxSize())
+        return fail(ErrorCode::CabinetFile, fio::error_number::TooLarge);
+    if (!appendBlockPart(block, first, rest, uncompressed)) return false;
+    m_closeAfterFile = true;
+    return m_hooks->status(StatusKind::BlockStaged, block.payloadSize, uncompressed) >= 0 || abort();
 }
 
 bool CabinetWriter::closeFolder() {
@@ -263,32 +325,27 @@ bool CabinetWriter::closeFolder() {
         if (!splitBeforeBufferedBlock()) return false;
         if (estimate() > maxSize()) return fail(ErrorCode::CabinetFile, fio::error_number::TooLarge);
     }
-    if (!movePart(WholePart, false)) return false;
+    if (!movePart(WholePart, false, WholePart)) return false;
     m_folderType = compression::NoFolder;
+    m_closeAfterFile = false;
     return true;
 }
 
 // The cabinet is full before the block being filled (or, with an empty block, after
-// the folder's data): finish it and carry the rest of the folder into the next one.
-// When a file runs across the cut, the folder goes on in the next cabinet and the
-// block keeps its history; otherwise the rest becomes a folder of its own, and its
-// first block is compressed without history.
+// the folder's data) and no file runs across that point: finish the cabinet and let
+// the rest of the folder become a folder of its own in the next one. Its first block
+// is compressed without history, so it needs nothing from this cabinet.
 bool CabinetWriter::splitBeforeBufferedBlock() {
     const std::uint64_t cut = m_folderLength - m_fill;
-    const bool spanning = m_fill > 0 && m_blockFirstFileStart < cut;
     if (m_cabData.size() + m_partData.size() == 0)
         return fail(ErrorCode::CabinetFile, fio::error_number::TooLarge);  // not even one block fits
     CabinetParameters next = m_params;
-    if (!askNextCabinet(next)) return false;
-    if (!movePart(cut, spanning)) return false;
-    if (!writeCabinet(&next)) return false;
-    if (!spanning) {
-        m_folderLength -= cut;
-        m_blockFirstFileStart -= std::min(m_blockFirstFileStart, cut);
-        m_folderBlocks = 0;
-        m_folderCompressed = 0;
-        m_blockWithHistory = false;
-    }
+    if (!askNextCabinet(next) || !movePart(cut, false, cut) || !writeCabinet(&next)) return false;
+    m_folderLength -= cut;
+    m_blockFirstFileStart -= std::min(m_blockFirstFileStart, cut);
+    m_folderBlocks = 0;
+    m_folderCompressed = 0;
+    m_blockWithHistory = false;
     return true;
 }
 
@@ -320,7 +377,7 @@ bool CabinetWriter::copyPartData() {
 // entries of the files that begin before `splitAt`. Files from `splitAt` on, and a
 // file running across it (marked in both cabinets), are carried over to start the
 // next part; without a spanning file their offsets restart at the cut.
-bool CabinetWriter::movePart(std::uint64_t splitAt, bool spanning) {
+bool CabinetWriter::movePart(std::uint64_t splitAt, bool spanning, std::uint64_t blockEnd) {
     const auto index = static_cast<std::uint16_t>(m_cabFolderCount);
     const auto coffCabStart = static_cast<std::uint32_t>(m_cabData.size());
     const std::uint32_t blocks = m_partBlocks;
@@ -349,6 +406,16 @@ bool CabinetWriter::movePart(std::uint64_t splitAt, bool spanning) {
                 if (!appendEntry(m_carry, entry, m_error)) return false;
                 ++carried;
             }
+        } else if (entry.offset < blockEnd && entry.size > 0) {
+            // Begins in the block split across the cut: its data is in both cabinets.
+            entry.folder = format::mark::ContinuedToNext;
+            if (!appendEntry(m_cabFiles, entry, m_error)) return false;
+            ++m_cabFileCount;
+            ++placed;
+            if (m_hooks->filePlaced(m_params, entry.name, entry.size, false) < 0) return abort();
+            entry.folder = format::mark::ContinuedFromPrev;
+            if (!appendEntry(m_carry, entry, m_error)) return false;
+            ++carried;
         } else {
             if (!spanning) entry.offset -= static_cast<std::uint32_t>(splitAt);
             entry.folder = 0;

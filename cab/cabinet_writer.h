@@ -7,8 +7,14 @@
 // temporary files and assembled into the cabinet on flush; the cabinet gets its
 // "MSCF" signature last, and a cabinet that could not be finished is removed.
 // When a cabinet would pass maxCabinetSize (or 65535 files), the writer asks
-// nextCabinet for the next file of the set and carries the rest over, marking files
-// that span cabinets.
+// nextCabinet for the next file of the set and carries the rest over. A folder
+// continues into the next cabinet through a data block split between the two (the
+// first part has uncompressed size 0), and the files with data on both sides are
+// marked as continued; a continued folder takes no new files, so that the same
+// files run across every cut of a folder. Where no file runs across the cut, the
+// rest becomes a folder of its own instead. Cabinets are closed conservatively: the
+// next block is weighed at its largest possible size, with room for the names of a
+// next cabinet, so a cabinet may end a little below the limit.
 
 #include "cab/block_pipeline.h"
 #include "cab/cabinet_hooks.h"
@@ -71,10 +77,15 @@ private:
     bool prepareFolder(int type, std::uint64_t size);
     void openFolder(int type);
     bool stageBufferedBlock();
+    bool stageAcrossCabinets();
+    void blockTaken();
+    bool appendBlockPart(const FramedBlock& block, std::uint32_t from, std::uint32_t size,
+                         std::uint16_t uncompressed);
+    std::uint32_t splitReserve() const;
     bool checkFolderThreshold();
     bool closeFolder();
     bool splitBeforeBufferedBlock();
-    bool movePart(std::uint64_t splitAt, bool spanning);
+    bool movePart(std::uint64_t splitAt, bool spanning, std::uint64_t blockEnd);
     bool copyPartData();
     bool askNextCabinet(CabinetParameters& next);
     bool rollCabinet();
@@ -116,6 +127,7 @@ private:
     std::uint32_t m_fill = 0;              // bytes in the block being filled
     bool m_blockWithHistory = false;       // the block being filled follows a full block
     std::uint64_t m_blockFirstFileStart = 0;  // start of the file holding its first byte
+    bool m_closeAfterFile = false;            // the folder continues from the previous cabinet
 
     std::unique_ptr<BlockPipeline> m_pipeline;
     IoBuffer m_copyBuffer;

@@ -176,44 +176,60 @@ bool parse(const Bytes& b, Cabinet& c) {
     return true;
 }
 
-std::vector<Bytes> verifyBlocks(const Bytes& b, const Cabinet& c, Bytes* history, bool lastFolderContinues) {
+std::vector<Bytes> verifyBlocks(const Bytes& b, const Cabinet& c, SetState* set) {
+    bool continues = false;  // the last folder goes on in the next cabinet
+    for (const FileRecord& f : c.files) continues |= f.folder == 0xFFFE || f.folder == 0xFFFF;
+    EXPECT_TRUE(!continues || set) << "a continued folder outside a set";
     std::vector<Bytes> streams;
     for (std::size_t fi = 0; fi < c.folders.size(); ++fi) {
         const FolderRecord& folder = c.folders[fi];
+        const bool lastFolder = fi + 1 == c.folders.size();
         Bytes stream;
         Bytes previous;  // the previous full block, the only history a block may use
-        if (fi == 0 && history && !history->empty()) previous = *history;
+        Bytes pending;   // the first part of a block split across cabinets
+        if (fi == 0 && set) {
+            previous = set->history;
+            pending = set->pending;
+        }
         for (std::size_t bi = 0; bi < folder.blocks.size(); ++bi) {
             const BlockRecord& block = folder.blocks[bi];
-            const std::uint8_t* payload = b.data() + block.payloadOffset;
+            const std::uint8_t* own = b.data() + block.payloadOffset;
             const std::size_t headerAt = block.payloadOffset - 8 - c.dataReserve;
             const std::uint32_t sum = referenceChecksum(b.data() + headerAt + 4, 4 + c.dataReserve,
-                                                        referenceChecksum(payload, block.compressed, 0));
+                                                        referenceChecksum(own, block.compressed, 0));
             EXPECT_EQ(block.csum, sum) << "checksum of block " << bi << " of folder " << fi;
-            const bool finalBlock = bi + 1 == folder.blocks.size() &&
-                                    !(lastFolderContinues && fi + 1 == c.folders.size());
-            if (!finalBlock) {
-                EXPECT_EQ(block.uncompressed, 32768) << "non-final block " << bi << " is short";
+            Bytes payload = std::move(pending);
+            pending.clear();
+            payload.insert(payload.end(), own, own + block.compressed);
+            const bool lastBlock = bi + 1 == folder.blocks.size();
+            if (block.uncompressed == 0) {
+                EXPECT_TRUE(lastBlock && lastFolder && continues) << "a split block that does not end the cabinet";
+                pending = std::move(payload);
+                continue;
+            }
+            if (!(lastBlock && !(lastFolder && continues))) {
+                EXPECT_EQ(block.uncompressed, 32768) << "non-final block " << bi << " of folder " << fi << " is short";
             }
             Bytes out(block.uncompressed);
             if (folder.type == 0) {
-                EXPECT_EQ(block.compressed, block.uncompressed);
-                out.assign(payload, payload + block.compressed);
+                EXPECT_EQ(payload.size(), block.uncompressed);
+                out = payload;
             } else {
-                EXPECT_LE(block.compressed, 32768u + 12u) << "block " << bi << " exceeds the MSZIP limit";
-                EXPECT_TRUE(block.compressed >= 2 && payload[0] == 'C' && payload[1] == 'K') << "no CK in block " << bi;
+                EXPECT_LE(payload.size(), 32768u + 12u) << "block " << bi << " exceeds the MSZIP limit";
+                EXPECT_TRUE(payload.size() >= 2 && payload[0] == 'C' && payload[1] == 'K') << "no CK in block " << bi;
                 z_stream z{};
                 EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
                 if (!previous.empty()) {
                     EXPECT_EQ(inflateSetDictionary(&z, previous.data(), 32768), Z_OK);
                 }
-                z.next_in = const_cast<Bytef*>(payload + 2);
-                z.avail_in = block.compressed - 2;
+                z.next_in = payload.data() + 2;
+                z.avail_in = static_cast<uInt>(payload.size() - 2);
                 Bytes scratch(block.uncompressed + 1);
                 z.next_out = scratch.data();
                 z.avail_out = static_cast<uInt>(scratch.size());
                 const int result = inflate(&z, Z_FINISH);
-                EXPECT_EQ(result, Z_STREAM_END) << "block " << bi << " of folder " << fi << " does not end with a final deflate block";
+                EXPECT_EQ(result, Z_STREAM_END) << "block " << bi << " of folder " << fi
+                                                << " does not end with a final deflate block";
                 EXPECT_EQ(z.avail_in, 0u) << "bytes after the final deflate block in block " << bi;
                 EXPECT_EQ(z.total_out, block.uncompressed) << "block " << bi << " inflates to another size";
                 inflateEnd(&z);
@@ -223,9 +239,13 @@ std::vector<Bytes> verifyBlocks(const Bytes& b, const Cabinet& c, Bytes* history
             previous = block.uncompressed == 32768 ? out : Bytes{};
             stream.insert(stream.end(), out.begin(), out.end());
         }
-        if (history && fi + 1 == c.folders.size()) *history = lastFolderContinues ? previous : Bytes{};
+        if (set && lastFolder) {
+            set->history = continues ? previous : Bytes{};
+            set->pending = continues ? pending : Bytes{};
+        }
         streams.push_back(std::move(stream));
     }
+    if (set && c.folders.empty()) *set = SetState{};
     return streams;
 }
 

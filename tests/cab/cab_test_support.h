@@ -72,13 +72,19 @@ struct Cabinet {
 // Parses the layout; fails the current test (and returns false) on anything malformed.
 bool parse(const Bytes& bytes, Cabinet& cabinet);
 
+// What a folder continued across the cabinets of a set carries from one to the next:
+// the last full block (history) and the first part of a block split across them.
+struct SetState {
+    Bytes history;
+    Bytes pending;
+};
+
 // Checks every block of every folder: checksum, 32768 uncompressed bytes in all but a
 // folder's last block, and for MSZIP that the block inflates on its own, given only
 // the previous full block as history, to exactly cbUncomp bytes ending with a final
-// deflate block. `history` carries a folder continued from the previous cabinet of a
-// set in and out (the last full block). Returns each folder's uncompressed stream.
-std::vector<Bytes> verifyBlocks(const Bytes& bytes, const Cabinet& cabinet, Bytes* history = nullptr,
-                                bool lastFolderContinues = false);
+// deflate block. For the cabinets of a set, `set` carries a continued folder from one
+// cabinet to the next. Returns each folder's uncompressed stream.
+std::vector<Bytes> verifyBlocks(const Bytes& bytes, const Cabinet& cabinet, SetState* set = nullptr);
 
 // The checksum as the format defines it, written independently of the writer's.
 std::uint32_t referenceChecksum(const std::uint8_t* data, std::size_t size, std::uint32_t seed);
