@@ -4,28 +4,72 @@
 #include "cab/cabinet_parameters.h"
 
 #include <cstring>
+#include <vector>
 #include <zlib.h>
 
 namespace cab {
 
+// Every block gets a freshly initialised deflate state. A state merely reset keeps
+// the bytes of earlier blocks in its window, and near the end of the input deflate
+// may let them decide between equally long matches: the output would then depend on
+// which blocks a compressor saw before, that is on the threads' timing. A fresh
+// state never reads bytes it did not write. Its memory comes from an arena that
+// hands the same chunks out again each time, so a fresh state costs no allocation.
 struct BlockCompressor::Stream {
-    z_stream z {};
-    bool ready = false;
+    explicit Stream(platform::fileio::FileIo& io) : io(io) {}
     ~Stream() {
-        if (ready) (void)deflateEnd(&z);  // Z_DATA_ERROR only says a block was left unfinished
+        end();
+        for (const Chunk& chunk : chunks) io.free(chunk.memory);
     }
+
+    bool begin(int level) {
+        end();
+        next = 0;
+        z = z_stream{};
+        z.zalloc = &Stream::allocate;
+        z.zfree = &Stream::release;
+        z.opaque = this;
+        // Negative window bits: raw deflate without a zlib or gzip wrapper; 15 is the
+        // 32 KB window.
+        live = deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        return live;
+    }
+    void end() {
+        if (live) (void)deflateEnd(&z);  // Z_DATA_ERROR only says a block was left unfinished
+        live = false;
+    }
+
+    static voidpf allocate(voidpf opaque, uInt items, uInt size) {
+        auto* self = static_cast<Stream*>(opaque);
+        if (size != 0 && items > static_cast<uInt>(-1) / size) return Z_NULL;
+        const std::size_t bytes = static_cast<std::size_t>(items) * size;
+        if (self->next < self->chunks.size() && self->chunks[self->next].size == bytes)
+            return self->chunks[self->next++].memory;
+        void* memory = self->io.alloc(bytes);
+        if (!memory) return Z_NULL;
+        if (self->next < self->chunks.size()) {
+            // zlib asked for other sizes than last time: the old chunk stays owned here.
+            self->chunks.insert(self->chunks.begin() + static_cast<std::ptrdiff_t>(self->next), Chunk{memory, bytes});
+        } else {
+            self->chunks.push_back(Chunk{memory, bytes});
+        }
+        ++self->next;
+        return memory;
+    }
+    static void release(voidpf, voidpf) {}  // the arena keeps its chunks until it goes
+
+    struct Chunk {
+        void* memory;
+        std::size_t size;
+    };
+    platform::fileio::FileIo& io;
+    std::vector<Chunk> chunks;
+    std::size_t next = 0;
+    z_stream z {};
+    bool live = false;
 };
 
 namespace {
-
-voidpf allocate(voidpf opaque, uInt items, uInt size) {
-    if (size != 0 && items > static_cast<uInt>(-1) / size) return Z_NULL;
-    return static_cast<platform::fileio::FileIo*>(opaque)->alloc(static_cast<std::size_t>(items) * size);
-}
-
-void release(voidpf opaque, voidpf address) {
-    static_cast<platform::fileio::FileIo*>(opaque)->free(address);
-}
 
 // One stored deflate block holding all of `in`: never larger than the input plus 5.
 std::uint32_t storeBlock(const std::uint8_t* in, std::uint32_t size, std::uint8_t* out) {
@@ -38,17 +82,16 @@ std::uint32_t storeBlock(const std::uint8_t* in, std::uint32_t size, std::uint8_
 
 }  // namespace
 
-BlockCompressor::BlockCompressor(platform::fileio::FileIo& io, int level) : m_stream(std::make_unique<Stream>()) {
-    m_stream->z.zalloc = allocate;
-    m_stream->z.zfree = release;
-    m_stream->z.opaque = &io;
-    // Negative window bits: raw deflate, no zlib or gzip wrapper; 15 = the 32 KB window.
-    m_stream->ready = deflateInit2(&m_stream->z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+BlockCompressor::BlockCompressor(platform::fileio::FileIo& io, int level)
+    : m_stream(std::make_unique<Stream>(io)), m_level(level) {
+    // Sets the arena up, so that a shortage of memory shows at once.
+    m_ready = m_stream->begin(level);
+    m_stream->end();
 }
 
 BlockCompressor::~BlockCompressor() = default;
 
-bool BlockCompressor::ready() const { return m_stream->ready; }
+bool BlockCompressor::ready() const { return m_ready; }
 
 std::uint32_t BlockCompressor::compress(int type, const std::uint8_t* in, std::uint32_t size,
                                         const std::uint8_t* history, std::uint8_t* out) {
@@ -56,11 +99,10 @@ std::uint32_t BlockCompressor::compress(int type, const std::uint8_t* in, std::u
         std::memcpy(out, in, size);
         return size;
     }
-    if (!m_stream->ready) return 0;
+    if (!m_ready || !m_stream->begin(m_level)) return 0;
     out[0] = 'C';
     out[1] = 'K';
     z_stream& z = m_stream->z;
-    if (deflateReset(&z) != Z_OK) return 0;
     if (history && deflateSetDictionary(&z, history, format::BlockSize) != Z_OK) return 0;
     z.next_in = const_cast<Bytef*>(in);
     z.avail_in = size;

@@ -33,6 +33,8 @@ public:
 private:
     struct Stream;
     std::unique_ptr<Stream> m_stream;
+    int m_level;
+    bool m_ready = false;
 };
 
 }  // namespace cab

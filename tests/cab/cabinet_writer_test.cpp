@@ -30,7 +30,9 @@ protected:
 
     // Writes `sources` into one cabinet and returns its bytes; checks that the writer
     // leaves no temporary file behind.
-    Bytes write(const std::vector<Source>& sources, unsigned threads = 2, cab::CabinetParameters params = {}) {
+    // Sources are written to disk unless `reuseSources` (their stamps then stay put).
+    Bytes write(const std::vector<Source>& sources, unsigned threads = 2, cab::CabinetParameters params = {},
+                bool reuseSources = false) {
         const std::string path = scratch.file("out.cab");
         params.cabinetPath = path;
         {
@@ -44,7 +46,7 @@ protected:
             if (!writer) return {};
             for (const Source& s : sources) {
                 const std::string sourcePath = scratch.file("src-" + s.name);
-                writeFile(sourcePath, s.data);
+                if (!reuseSources) writeFile(sourcePath, s.data);
                 EXPECT_TRUE(writer->addFile(sourcePath, s.name, false, s.type, hooks)) << cab::describe(writer->error());
             }
             EXPECT_TRUE(writer->flushCabinet(false, hooks)) << cab::describe(writer->error());
@@ -135,8 +137,8 @@ TEST_F(WriterTest, OutputIsTheSameWhateverTheThreadCount) {
     for (std::size_t i = 0; i < 40; ++i) sources.push_back({"s" + std::to_string(i), makeData(i * 9173 % 70000, 5 + i)});
     sources.push_back({"big", makeData(2'000'000, 99)});
     const Bytes single = write(sources, 1);
-    const Bytes two = write(sources, 2);
-    const Bytes four = write(sources, 4);
+    const Bytes two = write(sources, 2, {}, true);
+    const Bytes four = write(sources, 4, {}, true);
     ASSERT_FALSE(single.empty());
     EXPECT_TRUE(single == two);
     EXPECT_TRUE(single == four);
