@@ -61,10 +61,11 @@ UINT createTable(DatabaseObject& database, const TableSchema& schema) {
         sql += quoteName(schema.columns[schema.keyColumns[i]].name);
     }
     sql += ")";
+    // Prepared queries must go before libmsi changes its schema under them.
+    database.forgetTables();
     GError* error = nullptr;
     GRef<LibmsiQuery> query(libmsi_query_new(database.db.get(), sql.c_str(), &error));
     if (!query || !libmsi_query_execute(query.get(), nullptr, &error)) return takeResult(error);
-    database.forgetTables();
     return ERROR_SUCCESS;
 }
 
@@ -181,9 +182,9 @@ UINT recordConflicts(DatabaseObject& target, const std::string& errorTable, cons
         const std::string create = "CREATE TABLE " + quoteName(errorTable) +
                                    " (`Table` CHAR(255) NOT NULL, `NumRowMergeConflicts` SHORT NOT NULL "
                                    "PRIMARY KEY `Table`)";
+        target.forgetTables();
         GRef<LibmsiQuery> query(libmsi_query_new(target.db.get(), create.c_str(), &error));
         if (!query || !libmsi_query_execute(query.get(), nullptr, &error)) return takeResult(error);
-        target.forgetTables();
     }
     GRef<LibmsiRecord> values(libmsi_record_new(2));
     libmsi_record_set_string(values.get(), 1, table.c_str());

@@ -213,6 +213,7 @@ UINT setDatabaseCodepage(DatabaseObject& database, int codepage) {
     const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     close(fd);
     UINT result = ERROR_FUNCTION_FAILED;
+    database.forgetTables();  // prepared queries must not outlive the import
     if (written) {
         result = libmsi_database_import(database.db.get(), path, &error) ? ERROR_SUCCESS : takeResult(error);
     }

@@ -371,3 +371,32 @@ TEST(MsiDiagnostics, LibmsiWarningsStayOffStandardError) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     MsiCloseHandle(database);
 }
+
+TEST(MsiMerge, IntoANewDatabaseCreatesEveryTableAndKeepsWorking) {
+    TempDir dir;
+    const std::string source = makePackage(dir, "source.msi");
+    {  // tables of several kinds, so that creating them interleaves with inserting rows
+        const MSIHANDLE database = open(source, MSIDBOPEN_TRANSACT);
+        for (const char* table : {"A", "B", "C", "D"}) {
+            ASSERT_EQ(sql(database, std::string("CREATE TABLE `") + table +
+                                        "` (`K` CHAR(20) NOT NULL, `N` SHORT PRIMARY KEY `K`)"),
+                      ERROR_SUCCESS);
+            ASSERT_EQ(sql(database, std::string("INSERT INTO `") + table + "` (`K`, `N`) VALUES ('k', 1)"),
+                      ERROR_SUCCESS);
+        }
+        MsiDatabaseCommit(database);
+        MsiCloseHandle(database);
+    }
+    const std::string target = dir.file("new.msi");
+    const MSIHANDLE database = open(target, MSIDBOPEN_CREATE);
+    const MSIHANDLE merge = open(source, MSIDBOPEN_READONLY);
+    ASSERT_EQ(MsiDatabaseMergeA(database, merge, nullptr), ERROR_SUCCESS);
+    const MSIHANDLE row = propertyRecord("After", "merge");
+    EXPECT_EQ(assign(database, "Property", row), ERROR_SUCCESS);
+    EXPECT_EQ(sql(database, "CREATE TABLE `E` (`K` CHAR(20) NOT NULL PRIMARY KEY `K`)"), ERROR_SUCCESS);
+    EXPECT_EQ(assign(database, "Property", row), ERROR_SUCCESS);
+    ASSERT_EQ(MsiDatabaseCommit(database), ERROR_SUCCESS);
+    for (MSIHANDLE h : {row, merge, database}) MsiCloseHandle(h);
+    EXPECT_THAT(exportedRows(target, "D"), ElementsAre("k\t1"));
+    EXPECT_THAT(exportedRows(target, "Property"), UnorderedElementsAre("Existing\told", "After\tmerge"));
+}
