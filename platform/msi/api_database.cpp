@@ -18,11 +18,14 @@ namespace {
 // Persist modes arrive as small integers in the place of a path.
 constexpr std::uintptr_t kLargestPersistMode = 4;
 
-bool parentIsWritable(const std::string& path) {
+// Whether a commit can put a file at `path`: libmsi writes a temporary file
+// beside it and renames it, and reports success even when the rename fails.
+bool canWrite(const std::string& path) {
     std::filesystem::path parent = std::filesystem::path(path).parent_path();
     if (parent.empty()) parent = ".";
     std::error_code error;
-    return std::filesystem::is_directory(parent, error) && access(parent.c_str(), W_OK) == 0;
+    return std::filesystem::is_directory(parent, error) && access(parent.c_str(), W_OK) == 0 &&
+           !std::filesystem::is_directory(path, error);
 }
 
 }  // namespace
@@ -52,7 +55,7 @@ extern "C" UINT MsiOpenDatabaseA(LPCSTR szDatabasePath, LPCSTR szPersist, MSIHAN
         flags = LIBMSI_DB_FLAGS_TRANSACT;
     } else {
         flags = LIBMSI_DB_FLAGS_CREATE | LIBMSI_DB_FLAGS_TRANSACT;
-        if (!parentIsWritable(*path)) return ERROR_CREATE_FAILED;
+        if (!canWrite(*path)) return ERROR_CREATE_FAILED;
     }
     if (!(flags & LIBMSI_DB_FLAGS_CREATE)) {
         std::error_code error;
@@ -68,6 +71,7 @@ extern "C" UINT MsiOpenDatabaseA(LPCSTR szDatabasePath, LPCSTR szPersist, MSIHAN
     auto object = std::make_shared<DatabaseObject>();
     object->db = std::move(db);
     object->readOnly = (flags & LIBMSI_DB_FLAGS_READONLY) != 0;
+    object->path = outputPath.empty() ? *path : outputPath;
     *phDatabase = HandleTable::instance().add(object);
     return ERROR_SUCCESS;
 }
@@ -77,6 +81,8 @@ extern "C" UINT MsiDatabaseCommit(MSIHANDLE hDatabase) {
     const auto database = HandleTable::instance().get<DatabaseObject>(hDatabase);
     if (!database) return ERROR_INVALID_HANDLE;
     if (database->readOnly) return ERROR_SUCCESS;  // nothing can have changed
+    // Refused before libmsi starts: its commit would lose the changes and say it succeeded.
+    if (!canWrite(database->path)) return ERROR_CREATE_FAILED;
 
     // libmsi's commit closes and reopens the database, freeing the queries
     // that are open on it. Release ours first; views re-run their query on

@@ -88,7 +88,16 @@ UINT checkRow(ViewObject& view, const TableSchema& schema, LibmsiRecord* row) {
             if (!column.nullable()) return rejectColumn(view, column.name, MSIDBERROR_REQUIRED);
             continue;
         }
-        if (column.isInteger() || column.isStream()) continue;
+        if (column.isStream()) continue;
+        if (column.isInteger()) {
+            // A short column holds -32767..32767 (-32768 means null); libmsi would
+            // fail halfway and leave a broken row behind.
+            const int value = libmsi_record_get_int(row, field);
+            const bool shortColumn = column.type.size() > 1 && column.type.substr(1) == "2";
+            if (shortColumn && (value < -32767 || value > 32767))
+                return rejectColumn(view, column.name, MSIDBERROR_OVERFLOW);
+            continue;
+        }
         gchar* text = libmsi_record_get_string(row, field);
         const bool fits = !text || representableInCodepage(text, codepage);
         g_free(text);

@@ -52,6 +52,7 @@ struct ViewObject;
 
 struct DatabaseObject {
     GRef<LibmsiDatabase> db;
+    std::string path;  // the file a commit writes
     bool readOnly = false;
     std::uint64_t generation = 0;  // grows at every commit; libmsi frees its queries then
     std::optional<int> codepage;

@@ -400,3 +400,43 @@ TEST(MsiMerge, IntoANewDatabaseCreatesEveryTableAndKeepsWorking) {
     EXPECT_THAT(exportedRows(target, "D"), ElementsAre("k\t1"));
     EXPECT_THAT(exportedRows(target, "Property"), UnorderedElementsAre("Existing\told", "After\tmerge"));
 }
+
+TEST(MsiViewModify, ShortColumnOverflowIsRefusedWithoutAPartialRow) {
+    TempDir dir;
+    const std::string path = makePackage(dir, "short.msi");
+    const MSIHANDLE database = open(path, MSIDBOPEN_TRANSACT);
+    ASSERT_EQ(sql(database, "CREATE TABLE `F` (`K` CHAR(20) NOT NULL, `S` SHORT NOT NULL, `L` SHORT NOT NULL "
+                            "PRIMARY KEY `K`)"),
+              ERROR_SUCCESS);
+    MSIHANDLE view = 0;
+    ASSERT_EQ(MsiDatabaseOpenViewA(database, "SELECT * FROM `F`", &view), ERROR_SUCCESS);
+    ASSERT_EQ(MsiViewExecute(view, 0), ERROR_SUCCESS);
+    const MSIHANDLE row = MsiCreateRecord(3);
+    MsiRecordSetStringA(row, 1, "k");
+    MsiRecordSetInteger(row, 2, 70000);
+    MsiRecordSetInteger(row, 3, 1);
+    EXPECT_EQ(MsiViewModify(view, MSIMODIFY_ASSIGN, row), ERROR_INVALID_DATA);
+    char column[8];
+    DWORD size = sizeof column;
+    EXPECT_EQ(MsiViewGetErrorA(view, column, &size), MSIDBERROR_OVERFLOW);
+    EXPECT_STREQ(column, "S");
+    ASSERT_EQ(MsiDatabaseCommit(database), ERROR_SUCCESS);
+    for (MSIHANDLE h : {row, view, database}) MsiCloseHandle(h);
+    EXPECT_THAT(exportedRows(path, "F"), ElementsAre());
+}
+
+TEST(MsiDatabase, CommitThatCannotWriteTheFileFailsAndKeepsTheChanges) {
+    TempDir dir;
+    const std::string path = dir.file("blocked.msi");
+    const MSIHANDLE database = open(path, MSIDBOPEN_CREATE);
+    ASSERT_EQ(sql(database, "CREATE TABLE `T` (`K` CHAR(20) NOT NULL PRIMARY KEY `K`)"), ERROR_SUCCESS);
+    std::filesystem::create_directory(path);  // something now stands where the package goes
+    EXPECT_EQ(MsiDatabaseCommit(database), ERROR_CREATE_FAILED);
+    std::filesystem::remove(path);
+    EXPECT_EQ(MsiDatabaseCommit(database), ERROR_SUCCESS);
+    MsiCloseHandle(database);
+    EXPECT_THAT(exportedRows(path, "T"), ElementsAre());
+    MSIHANDLE again = 0;
+    std::filesystem::create_directory(dir.file("dir.msi"));
+    EXPECT_EQ(MsiOpenDatabaseA(dir.file("dir.msi").c_str(), MSIDBOPEN_CREATE, &again), ERROR_CREATE_FAILED);
+}
