@@ -4,7 +4,12 @@
 #include "builder/trace.h"
 #include "msidb/msi_exception.h"
 #include "msidb/summary_information.h"
+#include "msidb/tables.h"
+#include "msidb/view.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -15,6 +20,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kLogFile = "quenlo.log";
+constexpr const char* kCabinetFile = "media.cab";
+constexpr const char* kCabinetStream = "media.cab";
+constexpr const char* kCabinetReference = "#media.cab";
+constexpr int kDiskId = 1;
 
 // Summary information property ids.
 constexpr unsigned kTitle = 2;
@@ -46,6 +55,27 @@ void removeExisting(const std::string& path) {
     static_cast<void>(fs::remove(fs::path(path), error));
 }
 
+// The payload file must be there and readable before its row is written.
+void requireReadableFile(const std::string& path) {
+    std::error_code error;
+    const auto status = fs::status(fs::path(path), error);
+    if (!fs::exists(status)) fail("Cannot find a file '" + path + "'");
+    if (fs::is_directory(status)) fail("Cannot read a file '" + path + "': it is a directory");
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) fail("Cannot read a file '" + path + "': " + std::strerror(errno));
+    std::fclose(file);
+}
+
+// Cabinet failures reach Java like every other failure of the builder.
+template <class Step>
+void cabinetStep(Step&& step) {
+    try {
+        step();
+    } catch (const CabinetFailure& failure) {
+        fail(failure.what());
+    }
+}
+
 }  // namespace
 
 BuildContext::BuildContext(std::int32_t creationLevel) : m_creationLevel(creationLevel) {
@@ -54,7 +84,13 @@ BuildContext::BuildContext(std::int32_t creationLevel) : m_creationLevel(creatio
 
 BuildContext::~BuildContext() { abandonPackage(); }
 
+void BuildContext::releaseCabinet() noexcept {
+    if (m_cabinet) m_cabinet->release();  // its temporary files go with it
+    m_cabinet.reset();
+}
+
 void BuildContext::abandonPackage() noexcept {
+    releaseCabinet();
     std::unique_ptr<msidb::Database> abandoned = std::move(m_database);
     if (!abandoned) return;
     try {
@@ -98,10 +134,62 @@ void BuildContext::init(const char* basedir, const char* targetFolder, const cha
     logLine("Merge with " + templatePath);
     m_database->merge(templatePath);
 
+    const std::string cabinetPath = joinPath(m_targetFolder, kCabinetFile);
+    logLine("Create temp cab file: " + cabinetPath);
+    m_cabinet = std::make_unique<MediaCabinet>(cabinetPath);
+    cabinetStep([&] { m_cabinet->start(); });
+
     m_nextSequence = 1;
 }
 
+void BuildContext::addFile(const std::string& fileKey, const std::string& component, const std::string& fileName,
+                           const std::string& sourcePath) {
+    msidb::Database& package = database("addFile");
+    requireReadableFile(sourcePath);
+    std::error_code error;
+    const auto size = fs::file_size(fs::path(sourcePath), error);
+
+    msidb::FileRow row;
+    row.setFile(fileKey);
+    row.setComponent(component);
+    row.setFileName(fileName);
+    row.setFileSize(static_cast<int>(static_cast<std::uint32_t>(error ? 0 : size)));  // the low 32 bits
+    row.setSequence(m_nextSequence);
+    msidb::FileTable files(package);
+    files.save(row);
+
+    if (m_cabinet) {
+        try {
+            m_cabinet->add(sourcePath, fileKey);
+        } catch (const CabinetFailure& failure) {
+            // A row whose file is not in the cabinet would install nothing: take it out again.
+            try {
+                msidb::View view(package, files.findQuery(fileKey));
+                msidb::Record written;
+                if (view.fetch(written)) view.modify(written.handle(), MSIMODIFY_DELETE);
+                view.close();
+            } catch (const msidb::MsiException&) {
+                // The cabinet failure below is what the caller needs to hear about.
+            }
+            fail(failure.what());
+        }
+    }
+    ++m_nextSequence;
+}
+
+void BuildContext::embedCabinet() {
+    cabinetStep([&] { m_cabinet->finish(); });
+    msidb::Database& package = *m_database;
+    msidb::StreamsTable(package).save(msidb::StreamRow(kCabinetStream, m_cabinet->path()));
+    msidb::MediaTable(package).save(msidb::MediaRow(kDiskId, m_cabinet->fileCount(), "", kCabinetReference, "", ""));
+    std::error_code error;
+    static_cast<void>(fs::remove(fs::path(m_cabinet->path()), error));  // already embedded; a leftover is harmless
+    releaseCabinet();
+}
+
 void BuildContext::flush() {
+    if (m_cabinet && m_database) embedCabinet();
+    releaseCabinet();
     if (!m_database) return;
     m_database->commit();
     // Once close is called the handle is gone whatever it reports.
@@ -110,6 +198,7 @@ void BuildContext::flush() {
 }
 
 void BuildContext::terminate() {
+    releaseCabinet();
     std::unique_ptr<msidb::Database> abandoned = std::move(m_database);
     if (abandoned) abandoned->close();
 }

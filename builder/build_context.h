@@ -2,6 +2,7 @@
 // the build log. One context serves the whole process (see builder_state.h).
 #pragma once
 
+#include "builder/media_cabinet.h"
 #include "common/file_logger.h"
 #include "msidb/database.h"
 
@@ -28,7 +29,14 @@ public:
     // nullptr stands for an argument that did not arrive; all are required,
     // but an empty folder or file name is used as it is.
     void init(const char* basedir, const char* targetFolder, const char* filename);
-    // Commits and closes the package; nothing happens without one.
+    // Writes the File row of the payload file at `sourcePath` with the next
+    // sequence number and streams the file into the package's cabinet under
+    // `fileKey`. The number is used up only when both succeed.
+    void addFile(const std::string& fileKey, const std::string& component, const std::string& fileName,
+                 const std::string& sourcePath);
+    // Embeds the finished cabinet and its Media row, then commits and closes
+    // the package; nothing happens without one. On failure the package stays
+    // open and uncommitted.
     void flush();
     // Abandons the package without committing it; nothing happens without one.
     void terminate();
@@ -56,9 +64,12 @@ public:
 
 private:
     void abandonPackage() noexcept;
+    void releaseCabinet() noexcept;
+    void embedCabinet();
     void logLine(const std::string& text) { m_log.log(text.c_str()); }
 
     std::unique_ptr<msidb::Database> m_database;
+    std::unique_ptr<MediaCabinet> m_cabinet;
     std::string m_baseDir;
     std::string m_targetFolder;
     std::string m_packageName;

@@ -76,7 +76,7 @@ final class LevelsSuite {
         Quenlo.setImitMode(1);
         Quenlo.init(BASE, "out1", "p.msi");
         equal("log after init", lines("Log started", "Full output path out1/p.msi", "Create empty msi file",
-                "Merge with " + TEMPLATE), log());
+                "Merge with " + TEMPLATE, "Create temp cab file: out1/media.cab"), log());
         Quenlo.addProperty("Level", "1");
         Quenlo.flush();
         equal("package written at level 1", rowSet("ALLUSERS\t1", "Level\t1"), rows(Path.of("out1", "p.msi"), "Property"));
@@ -88,10 +88,12 @@ final class LevelsSuite {
         Quenlo.addProperty("Abandoned", "yes");
         equal("log after three more inits", lines("Log started",
                 "Full output path out1/p.msi", "Create empty msi file", "Merge with " + TEMPLATE,
+                "Create temp cab file: out1/media.cab",
                 "Full output path out1/p.msi", "Path is exist. Try to remove", "Create empty msi file",
-                "Merge with " + TEMPLATE,
+                "Merge with " + TEMPLATE, "Create temp cab file: out1/media.cab",
                 "Cannot create out1/plain/sub",
-                "Full output path out1/open.msi", "Create empty msi file", "Merge with " + TEMPLATE), log());
+                "Full output path out1/open.msi", "Create empty msi file", "Merge with " + TEMPLATE,
+                "Create temp cab file: out1/media.cab"), log());
     }
 
     static void negativeLevel() throws Exception {
@@ -101,7 +103,7 @@ final class LevelsSuite {
         isTrue("the package open at setImitMode is not committed", !Files.exists(Path.of("out1", "open.msi")));
         Quenlo.init(BASE, "outn", "p.msi");
         equal("a new context logs afresh", lines("Log started", "Full output path outn/p.msi",
-                "Create empty msi file", "Merge with " + TEMPLATE), log());
+                "Create empty msi file", "Merge with " + TEMPLATE, "Create temp cab file: outn/media.cab"), log());
         Quenlo.flush();
         isTrue("package written at level -5", Msi.readable(Path.of("outn", "p.msi")));
     }
@@ -135,6 +137,7 @@ final class LevelsSuite {
         works("addFeature", () -> Quenlo.addFeature(null, null, null, null, 0, 0, null, 0));
         works("addCreateFolder", () -> Quenlo.addCreateFolder(null, null));
         works("addShortcut", () -> Quenlo.addShortcut(null, null, null, null, null, null));
+        works("addFile", () -> Quenlo.addFile(null, null, null, 0, null));
         works("flush", Quenlo::flush);
         works("terminate", Quenlo::terminate);
         say("-- natives without a gate");
