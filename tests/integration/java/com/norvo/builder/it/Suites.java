@@ -11,12 +11,13 @@ public final class Suites {
 
     public static void main(String[] args) {
         if (args.length != 1) {
-            System.err.println("usage: Suites api|levels");
+            System.err.println("usage: Suites api|levels|files");
             System.exit(2);
         }
         switch (args[0]) {
             case "api" -> ApiSuite.run();
             case "levels" -> LevelsSuite.run();
+            case "files" -> FilesSuite.run();
             default -> {
                 System.err.println("unknown suite " + args[0]);
                 System.exit(2);
