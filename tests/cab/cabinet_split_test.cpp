@@ -128,7 +128,7 @@ TEST_P(SetRoundTrip, CabextractReadsTheWholeSet) {
     params.maxCabinetSize = GetParam().maxSize;
     SetHooks hooks;
     ASSERT_TRUE(writeSet(sources, hooks));
-    ASSERT_GT(hooks.names.size(), 2u) << "the limit did not split the payload";
+    ASSERT_GT(hooks.names.size(), 1u) << "the limit did not split the payload";
     const std::vector<Cabinet> set = checkSet(hooks.names, GetParam().maxSize);
     expectReadersAgree(setDir + "/" + hooks.names.front(), expected(sources), scratch, false);
     // Every cabinet of the set lists the files whose data it holds, once each.
@@ -151,6 +151,15 @@ INSTANTIATE_TEST_SUITE_P(
                 {{32768, Content::Random}, {32768, Content::Random}, {65536, Content::Random},
                  {32768, Content::Random}, {32768, Content::Random}, {0, Content::Random}, {32768, Content::Random}},
                 80000},
+        // Entries of empty files after the last block overflow the cabinet: they go on
+        // in a folder without blocks.
+        SetCase{"TrailingEmptyFiles",
+                [] {
+                    std::vector<std::pair<std::size_t, Content>> files{{32768, Content::Random}};
+                    files.resize(400, {0, Content::Text});
+                    return files;
+                }(),
+                40000},
         // Many small compressible files with a tight limit.
         SetCase{"ManySmall",
                 [] {

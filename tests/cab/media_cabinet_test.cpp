@@ -67,6 +67,22 @@ TEST_F(MediaCabinetTest, FilesAreStreamedInUnderTheirKeys) {
     expectReadersAgree(path, {{"FileA", a}, {"FileB", b}, {"FileC", c}}, scratch);
 }
 
+TEST_F(MediaCabinetTest, LongPathsNeedNoFixedBuffers) {
+    std::string deep = scratch.path().string();
+    for (int i = 0; i < 12; ++i) deep += "/" + std::string(40, static_cast<char>('a' + i));
+    fs::create_directories(deep);
+    const std::string longSource = deep + "/payload.bin", longCabinet = deep + "/media.cab";
+    ASSERT_GT(longSource.size(), 500u);
+    const Bytes data = makeData(70000, 4);
+    writeFile(longSource, data);
+    MediaCabinet cabinet(longCabinet, settings());
+    cabinet.start();
+    cabinet.add(longSource, "Payload");
+    cabinet.finish();
+    cabinet.release();
+    expectReadersAgree(longCabinet, {{"Payload", data}}, scratch);
+}
+
 TEST_F(MediaCabinetTest, NoFilesGiveTheEmptyCabinet) {
     MediaCabinet cabinet(path, settings());
     cabinet.start();
