@@ -68,6 +68,7 @@ public:
 
 private:
     bool start();
+    static bool validName(const std::string& name);
     bool stage(const FramedBlock& block) override;
 
     bool fail(ErrorCode code, int errnoValue);
