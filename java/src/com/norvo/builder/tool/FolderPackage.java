@@ -114,20 +114,28 @@ final class FolderPackage {
         Quenlo.addDirectory(INSTALL_DIR, "ProgramFilesFolder", ShortNames.assign(List.of(product.name())).get(0));
         Quenlo.addFeature(FEATURE, null, product.name(), "Everything " + product.name() + " installs.", 1, 1,
                 INSTALL_DIR, 0);
-        describeFolder(root, INSTALL_DIR, "");
+        describeFolder(root, List.of(INSTALL_DIR), "");
         if (shortcut != null) {
             describeShortcut();
         }
         return new Counts(directoryCount, fileCount, emptyFolderCount);
     }
 
-    private void describeFolder(SourceTree.Folder folder, String directoryKey, String relativePath) {
+    /** The folder's directory key is the last of keyPath, which lists its ancestors from INSTALLDIR on. */
+    private void describeFolder(SourceTree.Folder folder, List<String> keyPath, String relativePath) {
+        String directoryKey = keyPath.get(keyPath.size() - 1);
         if (folder.isEmpty()) {
             // A component without a key path file has its folder as key path; its CreateFolder
-            // row makes the installation create the folder and the removal delete it.
+            // row makes the installation create the folder and the removal delete it. The
+            // removal of a file's folder gives up while an empty folder still sits in it and
+            // does not come back to it once that one is gone (Wine's engine leaves it behind),
+            // so the folders above an empty folder get CreateFolder rows of its component too:
+            // they are then removed together with it.
             String component = "cmp" + ++componentCount;
             Quenlo.addComponent(component, newGuid(), directoryKey, 0, null);
-            Quenlo.addCreateFolder(directoryKey, component);
+            for (String key : keyPath) {
+                Quenlo.addCreateFolder(key, component);
+            }
             Quenlo.addFeatureComponent(FEATURE, component);
             emptyFolderCount++;
             return;
@@ -155,7 +163,9 @@ final class FolderPackage {
         for (SourceTree.Folder sub : folder.folders()) {
             String key = "dir" + ++directoryCount;
             Quenlo.addDirectory(key, directoryKey, columns.get(index++));
-            describeFolder(sub, key, relativePath + sub.name() + "/");
+            List<String> subPath = new ArrayList<>(keyPath);
+            subPath.add(key);
+            describeFolder(sub, subPath, relativePath + sub.name() + "/");
         }
     }
 

@@ -236,16 +236,31 @@ public final class ToolSuite {
             }
         }
 
-        TreeSet<String> created = new TreeSet<>();
+        // An empty folder's component sits in it with no key path file; its CreateFolder rows
+        // name the folder and every folder above it up to INSTALLDIR, so that all of them go
+        // when the product is removed.
+        Map<String, TreeSet<String>> createdBy = new TreeMap<>();
         for (PackageDump.Row row : dump.table("CreateFolder")) {
-            String folder = folderOf.get(row.get("Directory_"));
-            created.add(folder);
-            PackageDump.Row component = components.get(row.get("Component_"));
-            isTrue("CreateFolder " + folder + ": its component must sit in the folder with no key path file",
-                    component != null && component.get("Directory_").equals(row.get("Directory_"))
-                            && component.get("KeyPath").isEmpty());
+            createdBy.computeIfAbsent(row.get("Component_"), k -> new TreeSet<>()).add(folderOf.get(row.get("Directory_")));
         }
-        equal("folders created empty", SampleTree.emptyFolders(source), created);
+        TreeSet<String> emptyFolders = new TreeSet<>();
+        for (Map.Entry<String, TreeSet<String>> entry : createdBy.entrySet()) {
+            PackageDump.Row component = components.get(entry.getKey());
+            String folder = component == null ? null : folderOf.get(component.get("Directory_"));
+            isTrue("CreateFolder component " + entry.getKey() + " has a key path file or lies outside INSTALLDIR",
+                    folder != null && component.get("KeyPath").isEmpty());
+            if (folder == null) {
+                continue;
+            }
+            emptyFolders.add(folder);
+            TreeSet<String> chain = new TreeSet<>(Set.of(""));
+            for (int slash = folder.indexOf('/'); slash > 0; slash = folder.indexOf('/', slash + 1)) {
+                chain.add(folder.substring(0, slash));
+            }
+            chain.add(folder);
+            equal("folders created by " + entry.getKey(), chain, entry.getValue());
+        }
+        equal("folders created empty", SampleTree.emptyFolders(source), emptyFolders);
 
         equal("features", Set.of("Complete"), dump.keyed("Feature").keySet());
         Set<String> featured = new TreeSet<>();
