@@ -107,9 +107,10 @@ public final class BuildFromFolder {
         }
         String basedir = required("basedir");
         SourceTree.Folder root = SourceTree.scan(Path.of(required("source")));
+        Guids guids = new Guids();
         FolderPackage.Product product = new FolderPackage.Product(name, version, manufacturer, upgradeCode,
-                FolderPackage.newGuid(), FolderPackage.newGuid());
-        FolderPackage description = new FolderPackage(product, root, shortcut);
+                guids.next(), guids.next());
+        FolderPackage description = new FolderPackage(product, root, shortcut, guids);
 
         Quenlo.init(basedir, out, packageFile);
         FolderPackage.Counts counts;

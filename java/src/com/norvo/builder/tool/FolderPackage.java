@@ -5,19 +5,18 @@ import com.norvo.builder.controller.Quenlo;
 import java.util.ArrayList;
 import java.util.HashMap;
 import java.util.List;
-import java.util.Locale;
 import java.util.Map;
-import java.util.UUID;
 
 /**
  * Describes to the builder a package that installs a folder tree into
  * [ProgramFilesFolder]\product name: one directory row per folder, one component per file with
  * the file as its key path, a component that creates each empty folder, one feature holding
- * them all, an optional Start menu shortcut, and the upgrade rows through which this version
+ * them all, an optional Start menu shortcut, and the upgrade row through which this version
  * removes any older one of the same upgrade code.
  *
  * <p>Keys come from counters ("dir1", "cmp1", "fil1"): file names can hold characters that keys
- * cannot, and the File key is also the file's name in the cabinet.
+ * cannot, and the File key is also the file's name in the cabinet. The whole description is
+ * planned, and so checked, before the first row is written.
  */
 final class FolderPackage {
     static final String INSTALL_DIR = "INSTALLDIR";
@@ -38,60 +37,97 @@ final class FolderPackage {
     record Counts(int folders, int files, int emptyFolders) {
     }
 
+    private record DirectoryRow(String key, String parent, String defaultDir) {
+    }
+
+    private record FileRow(String key, String component, String directory, String fileName, String sourcePath) {
+    }
+
+    /** An empty folder's component, and the folders it creates: the folder and those above it. */
+    private record EmptyFolder(String component, String directory, List<String> createdFolders) {
+    }
+
     private final Product product;
-    private final SourceTree.Folder root;
-    private final Shortcut shortcut;
-
-    private int directoryCount;
+    private final Guids guids;
+    private final List<DirectoryRow> directories = new ArrayList<>();
+    private final List<FileRow> files = new ArrayList<>();
+    private final List<EmptyFolder> emptyFolders = new ArrayList<>();
+    /** The file of the Start menu shortcut, or null. */
+    private FileRow shortcutTarget;
+    private String shortcutName;
     private int componentCount;
-    private int fileCount;
-    private int emptyFolderCount;
-    /** File key of every file, by its path relative to the root. */
-    private final Map<String, String> fileKeys = new HashMap<>();
-    private final Map<String, String> fileComponents = new HashMap<>();
 
-    /** Checks everything that can be checked before the first row is written. */
-    FolderPackage(Product product, SourceTree.Folder root, Shortcut shortcut) {
+    /** Plans the package and checks everything that can be checked before a row is written. */
+    FolderPackage(Product product, SourceTree.Folder root, Shortcut shortcut, Guids guids) {
         this.product = product;
-        this.root = root;
-        this.shortcut = shortcut;
+        this.guids = guids;
         String problem = WindowsNames.problem(product.name());
         if (problem != null) {
             throw new IllegalArgumentException("product name '" + product.name() + "' names the installation"
                     + " folder, but " + problem);
         }
+        Map<String, FileRow> byPath = new HashMap<>();
+        plan(root, List.of(INSTALL_DIR), "", byPath);
         if (shortcut != null) {
             problem = WindowsNames.problem(shortcut.name());
             if (problem != null) {
                 throw new IllegalArgumentException("shortcut name '" + shortcut.name() + "': " + problem);
             }
-            if (!hasFile(root, targetPath(shortcut))) {
+            shortcutTarget = byPath.get(shortcut.relativePath().replace('\\', '/').replaceAll("^/+", ""));
+            if (shortcutTarget == null) {
                 throw new IllegalArgumentException("shortcut target " + shortcut.relativePath()
                         + " is not a file of the source folder");
             }
+            shortcutName = ShortNames.assign(List.of(shortcut.name())).get(0);
         }
     }
 
-    private static String targetPath(Shortcut shortcut) {
-        return shortcut.relativePath().replace('\\', '/').replaceAll("^/+", "");
-    }
-
-    private static boolean hasFile(SourceTree.Folder folder, String relativePath) {
-        int slash = relativePath.indexOf('/');
-        if (slash < 0) {
-            return folder.files().stream().anyMatch(f -> f.name().equals(relativePath));
+    /** keyPath lists the folder's directory key and those above it, from INSTALLDIR on. */
+    private void plan(SourceTree.Folder folder, List<String> keyPath, String relativePath, Map<String, FileRow> byPath) {
+        String directoryKey = keyPath.get(keyPath.size() - 1);
+        if (folder.isEmpty()) {
+            // A component without a key path file has its folder as key path; its CreateFolder
+            // row makes the installation create the folder and the removal delete it. The
+            // removal of a file's folder gives up while an empty folder still sits in it and
+            // does not come back to it once that one is gone (Wine's engine leaves it behind),
+            // so the folders above an empty folder get CreateFolder rows of its component too:
+            // they are then removed together with it.
+            emptyFolders.add(new EmptyFolder("cmp" + ++componentCount, directoryKey, keyPath));
+            return;
         }
-        String first = relativePath.substring(0, slash);
-        String rest = relativePath.substring(slash + 1);
-        return folder.folders().stream().anyMatch(f -> f.name().equals(first) && hasFile(f, rest));
+        List<String> names = new ArrayList<>();
+        folder.files().forEach(f -> names.add(f.name()));
+        folder.folders().forEach(f -> names.add(f.name()));
+        List<String> columns;
+        try {
+            columns = ShortNames.assign(names);
+        } catch (IllegalArgumentException e) {
+            throw new IllegalArgumentException(folder.path() + ": " + e.getMessage(), e);
+        }
+        int index = 0;
+        for (SourceTree.FileEntry file : folder.files()) {
+            FileRow row = new FileRow("fil" + (files.size() + 1), "cmp" + ++componentCount, directoryKey,
+                    columns.get(index++), file.path().toAbsolutePath().toString());
+            files.add(row);
+            byPath.put(relativePath + file.name(), row);
+        }
+        for (SourceTree.Folder sub : folder.folders()) {
+            String key = "dir" + (directories.size() + 1);
+            directories.add(new DirectoryRow(key, directoryKey, columns.get(index++)));
+            List<String> subPath = new ArrayList<>(keyPath);
+            subPath.add(key);
+            plan(sub, subPath, relativePath + sub.name() + "/", byPath);
+        }
     }
 
-    /** A new GUID in the form the installer's tables expect: braces, upper case. */
-    static String newGuid() {
-        return "{" + UUID.randomUUID().toString().toUpperCase(Locale.ROOT) + "}";
-    }
-
-    /** Writes every row and property; the caller has called init and calls flush. */
+    /**
+     * Writes every row and property; the caller has called init and calls flush.
+     *
+     * <p>The rows go table by table, FeatureComponents and File before the Component rows they
+     * name: the database library checks a new row against every row of its table when the row's
+     * key texts are already in use elsewhere in the package, which makes that table's rows cost
+     * time in proportion to its size. In this order only the Component rows pay it.
+     */
     Counts describe() {
         Quenlo.setSummaryInfo("Installation Database", product.name(), product.manufacturer(), "Installer",
                 product.name() + " " + product.version() + " by " + product.manufacturer(), "Intel;1033",
@@ -112,72 +148,36 @@ final class FolderPackage {
         Quenlo.addDirectory("TARGETDIR", "", "SourceDir");
         Quenlo.addDirectory("ProgramFilesFolder", "TARGETDIR", ".");
         Quenlo.addDirectory(INSTALL_DIR, "ProgramFilesFolder", ShortNames.assign(List.of(product.name())).get(0));
+        for (DirectoryRow row : directories) {
+            Quenlo.addDirectory(row.key(), row.parent(), row.defaultDir());
+        }
         Quenlo.addFeature(FEATURE, null, product.name(), "Everything " + product.name() + " installs.", 1, 1,
                 INSTALL_DIR, 0);
-        describeFolder(root, List.of(INSTALL_DIR), "");
-        if (shortcut != null) {
-            describeShortcut();
+        for (FileRow row : files) {
+            Quenlo.addFeatureComponent(FEATURE, row.component());
         }
-        return new Counts(directoryCount, fileCount, emptyFolderCount);
-    }
-
-    /** The folder's directory key is the last of keyPath, which lists its ancestors from INSTALLDIR on. */
-    private void describeFolder(SourceTree.Folder folder, List<String> keyPath, String relativePath) {
-        String directoryKey = keyPath.get(keyPath.size() - 1);
-        if (folder.isEmpty()) {
-            // A component without a key path file has its folder as key path; its CreateFolder
-            // row makes the installation create the folder and the removal delete it. The
-            // removal of a file's folder gives up while an empty folder still sits in it and
-            // does not come back to it once that one is gone (Wine's engine leaves it behind),
-            // so the folders above an empty folder get CreateFolder rows of its component too:
-            // they are then removed together with it.
-            String component = "cmp" + ++componentCount;
-            Quenlo.addComponent(component, newGuid(), directoryKey, 0, null);
-            for (String key : keyPath) {
-                Quenlo.addCreateFolder(key, component);
+        for (EmptyFolder folder : emptyFolders) {
+            Quenlo.addFeatureComponent(FEATURE, folder.component());
+        }
+        for (FileRow row : files) {
+            Quenlo.addFile(row.key(), row.component(), row.fileName(), 0, row.sourcePath());
+        }
+        for (FileRow row : files) {
+            Quenlo.addComponent(row.component(), guids.next(), row.directory(), 0, row.key());
+        }
+        for (EmptyFolder folder : emptyFolders) {
+            Quenlo.addComponent(folder.component(), guids.next(), folder.directory(), 0, null);
+            for (String key : folder.createdFolders()) {
+                Quenlo.addCreateFolder(key, folder.component());
             }
-            Quenlo.addFeatureComponent(FEATURE, component);
-            emptyFolderCount++;
-            return;
         }
-        List<String> names = new ArrayList<>();
-        folder.files().forEach(f -> names.add(f.name()));
-        folder.folders().forEach(f -> names.add(f.name()));
-        List<String> columns;
-        try {
-            columns = ShortNames.assign(names);
-        } catch (IllegalArgumentException e) {
-            throw new IllegalArgumentException(folder.path() + ": " + e.getMessage(), e);
+        if (shortcutTarget != null) {
+            // A plain (not advertised) shortcut: it points at the installed file itself and
+            // belongs to that file's component, so it comes and goes with the file.
+            Quenlo.addDirectory(MENU_DIR, "TARGETDIR", ".");
+            Quenlo.addShortcut("AppShortcut", MENU_DIR, shortcutName, shortcutTarget.component(),
+                    "[#" + shortcutTarget.key() + "]", null);
         }
-        int index = 0;
-        for (SourceTree.FileEntry file : folder.files()) {
-            String component = "cmp" + ++componentCount;
-            String key = "fil" + ++fileCount;
-            Quenlo.addComponent(component, newGuid(), directoryKey, 0, key);
-            Quenlo.addFile(key, component, columns.get(index++), 0, file.path().toAbsolutePath().toString());
-            Quenlo.addFeatureComponent(FEATURE, component);
-            String path = relativePath + file.name();
-            fileKeys.put(path, key);
-            fileComponents.put(path, component);
-        }
-        for (SourceTree.Folder sub : folder.folders()) {
-            String key = "dir" + ++directoryCount;
-            Quenlo.addDirectory(key, directoryKey, columns.get(index++));
-            List<String> subPath = new ArrayList<>(keyPath);
-            subPath.add(key);
-            describeFolder(sub, subPath, relativePath + sub.name() + "/");
-        }
-    }
-
-    /**
-     * A plain (not advertised) shortcut: it points at the installed file itself and belongs to
-     * that file's component, so it comes and goes with the file.
-     */
-    private void describeShortcut() {
-        String path = targetPath(shortcut);
-        String key = fileKeys.get(path);
-        Quenlo.addDirectory(MENU_DIR, "TARGETDIR", ".");
-        Quenlo.addShortcut("AppShortcut", MENU_DIR, ShortNames.assign(List.of(shortcut.name())).get(0),
-                fileComponents.get(path), "[#" + key + "]", null);
+        return new Counts(directories.size(), files.size(), emptyFolders.size());
     }
 }

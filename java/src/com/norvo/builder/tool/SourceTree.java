@@ -5,6 +5,7 @@ import java.nio.file.DirectoryStream;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
+import java.nio.file.attribute.BasicFileAttributes;
 import java.util.ArrayList;
 import java.util.Comparator;
 import java.util.List;
@@ -55,19 +56,21 @@ final class SourceTree {
             if (problem != null) {
                 throw new IllegalArgumentException(entry + ": " + problem);
             }
-            if (Files.isDirectory(entry, LinkOption.NOFOLLOW_LINKS)) {
+            // One lstat per entry; only a link costs a second look.
+            BasicFileAttributes attributes = Files.readAttributes(entry, BasicFileAttributes.class,
+                    LinkOption.NOFOLLOW_LINKS);
+            if (attributes.isSymbolicLink() && Files.isRegularFile(entry)) {
+                attributes = Files.readAttributes(entry, BasicFileAttributes.class);
+            }
+            if (attributes.isDirectory()) {
                 folders.add(scan(entry, entryName));
-            } else if (Files.isRegularFile(entry)) {
-                long size = Files.size(entry);
-                if (size > MAX_FILE_SIZE) {
-                    throw new IllegalArgumentException(entry + ": " + size
+            } else if (attributes.isRegularFile()) {
+                if (attributes.size() > MAX_FILE_SIZE) {
+                    throw new IllegalArgumentException(entry + ": " + attributes.size()
                             + " bytes is more than a package can record for one file (" + MAX_FILE_SIZE + ")");
                 }
-                if (!Files.isReadable(entry)) {
-                    throw new IllegalArgumentException(entry + ": the file cannot be read");
-                }
-                files.add(new FileEntry(entryName, entry, size));
-            } else if (Files.isSymbolicLink(entry)) {
+                files.add(new FileEntry(entryName, entry, attributes.size()));
+            } else if (attributes.isSymbolicLink()) {
                 throw new IllegalArgumentException(entry + ": symbolic links are packaged only when they"
                         + " point to a file (this one points to a folder or nowhere)");
             } else {
