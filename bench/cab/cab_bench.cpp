@@ -1,6 +1,7 @@
 // Cabinet writer against gcab: the JDK corpus side by side, per-file cost as the file
 // count grows, and peak memory for large payloads. Run: cab_bench [--corpus DIR]
-// [--skip-memory]. Needs gcab on the PATH; writes scratch data under $TMPDIR.
+// [--only corpus|scaling|memory]. Needs gcab on the PATH; writes scratch data under
+// $TMPDIR. CPU times are given beside wall times, since a busy machine skews the latter.
 
 #include "cab/cabinet_writer.h"
 #include "platform/fileio/system_file_io.h"
@@ -166,27 +167,8 @@ int childWrite(const char* dir, const char* out) {
     return r.ok ? 0 : 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // lines appear as results come in
-    fs::path corpus = "/usr/lib/jvm/java-17-openjdk-amd64";
-    bool memory = true;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--child-write" && i + 2 < argc) return childWrite(argv[i + 1], argv[i + 2]);
-        if (arg == "--corpus" && i + 1 < argc) corpus = argv[++i];
-        else if (arg == "--skip-memory") memory = false;
-        else {
-            std::fprintf(stderr, "usage: %s [--corpus DIR] [--skip-memory]\n", argv[0]);
-            return 2;
-        }
-    }
-    const fs::path self = fs::canonical("/proc/self/exe");
-    const fs::path scratch = fs::temp_directory_path() / ("cab-bench-" + std::to_string(getpid()));
-    fs::create_directories(scratch);
-
-    // 1. The corpus, side by side.
+// 1. The corpus, side by side: our default, other levels, one thread, gcab.
+void runCorpus(const fs::path& corpus, const fs::path& scratch) {
     std::uint64_t total = 0;
     const auto files = listFiles(corpus, total);
     std::printf("Corpus %s: %zu files, %.1f MB\n", corpus.c_str(), files.size(), total / 1e6);
@@ -204,62 +186,96 @@ int main(int argc, char** argv) {
             fs::remove(scratch / "gcab.cab");
         }
     }
+}
 
-    // 2. Per-file cost as the number of small files grows.
-    std::printf("\nSmall text files (0.5-4 KB each): time per file\n");
-    for (const unsigned count : {1000u, 5000u, 20000u}) {
-        const fs::path dir = scratch / ("small-" + std::to_string(count));
-        fs::create_directories(dir);
-        std::vector<std::string> names;
-        std::uint64_t bytes = 0;
-        std::mt19937 rng(count);
-        for (unsigned i = 0; i < count; ++i) {
-            names.push_back("f" + std::to_string(i) + ".txt");
-            const std::uint64_t size = 512 + rng() % 3584;
-            generate(dir / names.back(), size, i);
-            bytes += size;
-        }
-        const RunResult ours = writeOurs(dir, names, scratch / "small-ours.cab", 2, scratch);
-        const RunResult gcab = writeGcab(dir, names, scratch / "small-gcab.cab");
-        std::printf("  %6u files, %6.1f MB: ours %7.3f s (%6.1f us/file, %9llu bytes)   gcab %7.3f s (%7.1f us/file, %9llu bytes)\n",
-                    count, bytes / 1e6, ours.seconds, ours.seconds * 1e6 / count,
-                    static_cast<unsigned long long>(ours.bytes), gcab.seconds, gcab.seconds * 1e6 / count,
-                    static_cast<unsigned long long>(gcab.bytes));
-        fs::remove_all(dir);
-        fs::remove(scratch / "small-ours.cab");
-        fs::remove(scratch / "small-gcab.cab");
-    }
-
-    // 3. Peak memory of a separate process writing large payloads.
-    if (memory) {
-        std::printf("\nPeak memory (maxrss of the writing process)\n");
-        for (const std::uint64_t mb : {100ull, 1024ull}) {
-            const fs::path dir = scratch / ("payload-" + std::to_string(mb));
+// 2. Per-file cost as the number of files grows.
+void runScaling(const fs::path& scratch) {
+    struct Series {
+        const char* label;
+        std::uint64_t minSize, spread;
+    };
+    for (const Series& series : {Series{"Small text files (0.5-4 KB each)", 512, 3584},
+                                 Series{"Tiny text files (100 bytes each: the per-file overhead)", 100, 1}}) {
+        std::printf("\n%s: time per file, wall / cpu\n", series.label);
+        for (const unsigned count : {1000u, 5000u, 20000u}) {
+            const fs::path dir = scratch / ("small-" + std::to_string(count));
             fs::create_directories(dir);
-            const std::uint64_t pieces = mb >= 1024 ? 8 : 1;
             std::vector<std::string> names;
-            for (std::uint64_t i = 0; i < pieces; ++i) {
-                names.push_back("part" + std::to_string(i));
-                generate(dir / names.back(), mb * 1048576 / pieces, static_cast<std::uint32_t>(i + mb));
+            std::uint64_t bytes = 0;
+            std::mt19937 rng(count);
+            for (unsigned i = 0; i < count; ++i) {
+                names.push_back("f" + std::to_string(i) + ".txt");
+                const std::uint64_t size = series.minSize + rng() % series.spread;
+                generate(dir / names.back(), size, i);
+                bytes += size;
             }
-            const fs::path ours = scratch / "mem-ours.cab", gcab = scratch / "mem-gcab.cab";
-            const RunResult o = runChild({self.string(), "--child-write", dir.string(), ours.string()}, scratch);
-            const std::uint64_t oursBytes = o.ok ? fs::file_size(ours) : 0;
-            fs::remove(ours);
-            RunResult g = runChild([&] {
-                std::vector<std::string> a = {"gcab", "-c", "-z", gcab.string()};
-                a.insert(a.end(), names.begin(), names.end());
-                return a;
-            }(), dir);
-            const std::uint64_t gcabBytes = g.ok ? fs::file_size(gcab) : 0;
-            fs::remove(gcab);
-            std::printf("  %5llu MB payload: ours %7.1f MB maxrss, %6.2f s, ratio %.3f   gcab %7.1f MB maxrss, %6.2f s, ratio %.3f\n",
-                        static_cast<unsigned long long>(mb), o.maxRssKb / 1024.0, o.seconds,
-                        static_cast<double>(oursBytes) / static_cast<double>(mb * 1048576), g.maxRssKb / 1024.0,
-                        g.seconds, static_cast<double>(gcabBytes) / static_cast<double>(mb * 1048576));
+            const RunResult ours = writeOurs(dir, names, scratch / "small-ours.cab", 2, scratch);
+            const RunResult gcab = writeGcab(dir, names, scratch / "small-gcab.cab");
+            std::printf("  %6u files, %5.1f MB: ours %6.1f / %6.1f us/file, %9llu bytes   gcab %6.1f / %6.1f us/file, "
+                        "%9llu bytes\n",
+                        count, bytes / 1e6, ours.seconds * 1e6 / count, ours.cpuSeconds * 1e6 / count,
+                        static_cast<unsigned long long>(ours.bytes), gcab.seconds * 1e6 / count,
+                        gcab.cpuSeconds * 1e6 / count, static_cast<unsigned long long>(gcab.bytes));
             fs::remove_all(dir);
+            fs::remove(scratch / "small-ours.cab");
+            fs::remove(scratch / "small-gcab.cab");
         }
     }
+}
+
+// 3. Peak memory of a separate process writing large payloads.
+void runMemory(const fs::path& self, const fs::path& scratch) {
+    std::printf("\nPeak memory (maxrss of the writing process)\n");
+    for (const std::uint64_t mb : {100ull, 1024ull}) {
+        const fs::path dir = scratch / ("payload-" + std::to_string(mb));
+        fs::create_directories(dir);
+        const std::uint64_t pieces = mb >= 1024 ? 8 : 1;
+        std::vector<std::string> gcabArgs;
+        for (std::uint64_t i = 0; i < pieces; ++i) {
+            gcabArgs.push_back("part" + std::to_string(i));
+            generate(dir / gcabArgs.back(), mb * 1048576 / pieces, static_cast<std::uint32_t>(i + mb));
+        }
+        const fs::path ours = scratch / "mem-ours.cab", gcab = scratch / "mem-gcab.cab";
+        const RunResult o = runChild({self.string(), "--child-write", dir.string(), ours.string()}, scratch);
+        const std::uint64_t oursBytes = o.ok ? fs::file_size(ours) : 0;
+        fs::remove(ours);
+        gcabArgs.insert(gcabArgs.begin(), {"gcab", "-c", "-z", gcab.string()});
+        const RunResult g = runChild(gcabArgs, dir);
+        const std::uint64_t gcabBytes = g.ok ? fs::file_size(gcab) : 0;
+        fs::remove(gcab);
+        const double payload = static_cast<double>(mb * 1048576);
+        std::printf("  %5llu MB payload: ours %6.1f MB maxrss, %6.2f s, ratio %.3f   gcab %6.1f MB maxrss, %6.2f s, "
+                    "ratio %.3f\n",
+                    static_cast<unsigned long long>(mb), o.maxRssKb / 1024.0, o.seconds, oursBytes / payload,
+                    g.maxRssKb / 1024.0, g.seconds, gcabBytes / payload);
+        fs::remove_all(dir);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // lines appear as results come in
+    fs::path corpus = "/usr/lib/jvm/java-17-openjdk-amd64";
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--child-write" && i + 2 < argc) return childWrite(argv[i + 1], argv[i + 2]);
+        if (arg == "--corpus" && i + 1 < argc) {
+            corpus = argv[++i];
+        } else if (arg == "--only" && i + 1 < argc) {
+            only = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: %s [--corpus DIR] [--only corpus|scaling|memory]\n", argv[0]);
+            return 2;
+        }
+    }
+    const fs::path self = fs::canonical("/proc/self/exe");
+    const fs::path scratch = fs::temp_directory_path() / ("cab-bench-" + std::to_string(getpid()));
+    fs::create_directories(scratch);
+    if (only.empty() || only == "corpus") runCorpus(corpus, scratch);
+    if (only.empty() || only == "scaling") runScaling(scratch);
+    if (only.empty() || only == "memory") runMemory(self, scratch);
     fs::remove_all(scratch);
     return 0;
 }
