@@ -14,9 +14,9 @@ package=$out/QuenloSample-1.0.0.msi
 mkdir -p "$out"
 
 # The build tree is the base directory: it holds Templates/EmptyInstaller.msi. The natives'
-# trace lines go to out/build.log.
+# trace lines go to build.log. The tool runs briefly: the JVM's quick compiler alone does.
 echo "== building $package from examples/app"
-java -Dquenlo.library="$build/builder/libquenlo.so" -cp "$build/java/quenlo-builder.jar" \
+java -XX:TieredStopAtLevel=1 -Dquenlo.library="$build/builder/libquenlo.so" -cp "$build/java/quenlo-builder.jar" \
   com.norvo.builder.tool.BuildFromFolder \
   --source "$root/examples/app" --basedir "$build" --out "$out" --package "$(basename "$package")" \
   --name "Quenlo Sample" --manufacturer "Norvo" --version 1.0.0 \

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Package builds side by side: BuildFromFolder (libquenlo in a JVM) against wixl building the
 # same package from a .wxs, for corpora of small files. Wall time of each whole process,
-# JVM start included; the corpus is written (and so in the page cache) before either runs.
+# JVM start included, the best of RUNS runs (default 3), the two tools taking turns; the corpus
+# is written (and so in the page cache) before either runs. The JVM runs with the options that
+# scripts/main-job.sh gives it.
 #
-#   package_bench.sh JAVA LIBRARY BUILDER_JAR BENCH_JAR BASEDIR WORKDIR [COUNT...]
+#   [RUNS=n] package_bench.sh JAVA LIBRARY BUILDER_JAR BENCH_JAR BASEDIR WORKDIR [COUNT...]
 #
 # COUNT defaults to 1000 5000 20000.
 set -euo pipefail
@@ -11,35 +13,46 @@ java=$1 library=$2 builder_jar=$3 bench_jar=$4 basedir=$5 work=$6
 shift 6
 counts=("$@")
 ((${#counts[@]})) || counts=(1000 5000 20000)
+runs=${RUNS:-3}
+# A short-lived tool: the quick compiler alone leaves both cores to the cabinet's compressors.
+jvm_options=(-XX:TieredStopAtLevel=1)
 command -v wixl >/dev/null || { echo "wixl is not installed (Debian package wixl)" >&2; exit 1; }
 
 now() { date +%s.%N; }
 since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
+least() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b + 0 < a + 0) ? b : a }'; }
 file_rows() { msiinfo export "$1" File | tail -n +4 | grep -c .; }
 mb() { awk -v s="$(stat -c %s "$1")" 'BEGIN { printf "%.1f", s / 1048576 }'; }
 
+echo "$(nproc) cores; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 rows=()
 for n in "${counts[@]}"; do
   dir=$work/$n
   rm -rf "$dir"
-  mkdir -p "$dir/ours" "$dir/wixl"
+  mkdir -p "$dir"
   "$java" -cp "$bench_jar" GenerateCorpus "$dir" "$n"
   corpus=$(du -sm "$dir/src" | cut -f1)
   echo "== $n files ($corpus MB)"
 
-  t0=$(now)
-  "$java" -Dquenlo.library="$library" -cp "$builder_jar" com.norvo.builder.tool.BuildFromFolder \
-    --source "$dir/src" --basedir "$basedir" --out "$dir/ours" --package bench.msi \
-    --name "Package Bench" --version 1.0.0 --manufacturer "Quenlo bench" \
-    --upgrade-code '{3F1C2B4A-5D6E-4F70-8A9B-0C1D2E3F4A5B}' >"$dir/ours.log" 2>&1 \
-    || { tail -5 "$dir/ours.log"; exit 1; }
-  ours=$(since "$t0")
-  echo "   BuildFromFolder: $ours s"
-
-  t0=$(now)
-  (cd "$dir" && wixl -o wixl/bench.msi bench.wxs) >"$dir/wixl.log" 2>&1 || { tail -5 "$dir/wixl.log"; exit 1; }
-  theirs=$(since "$t0")
-  echo "   wixl:            $theirs s"
+  ours= theirs=
+  for ((run = 1; run <= runs; run++)); do
+    rm -rf "$dir/ours" "$dir/wixl"
+    mkdir -p "$dir/ours" "$dir/wixl"
+    t0=$(now)
+    "$java" "${jvm_options[@]}" -Dquenlo.library="$library" -cp "$builder_jar" \
+      com.norvo.builder.tool.BuildFromFolder \
+      --source "$dir/src" --basedir "$basedir" --out "$dir/ours" --package bench.msi \
+      --name "Package Bench" --version 1.0.0 --manufacturer "Quenlo bench" \
+      --upgrade-code '{3F1C2B4A-5D6E-4F70-8A9B-0C1D2E3F4A5B}' >"$dir/ours.log" 2>&1 \
+      || { tail -5 "$dir/ours.log"; exit 1; }
+    t=$(since "$t0")
+    ours=$(least "$ours" "$t")
+    t0=$(now)
+    (cd "$dir" && wixl -o wixl/bench.msi bench.wxs) >"$dir/wixl.log" 2>&1 || { tail -5 "$dir/wixl.log"; exit 1; }
+    u=$(since "$t0")
+    theirs=$(least "$theirs" "$u")
+    echo "   run $run: BuildFromFolder $t s, wixl $u s"
+  done
 
   # Both packages must hold every file, or the times compare different work.
   for pkg in "$dir/ours/bench.msi" "$dir/wixl/bench.msi"; do
@@ -53,5 +66,6 @@ for n in "${counts[@]}"; do
 done
 
 echo
+echo "wall time, best of $runs runs; load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo " files   ours (s)   wixl (s)  speedup   ours MB   wixl MB"
 printf '%s\n' "${rows[@]}"
