@@ -43,17 +43,26 @@ public final class BuildFromFolder {
 
     private final Map<String, String> options = new HashMap<>();
 
+    /** A command line that cannot be read: the usage follows the message. */
+    private static final class UsageError extends IllegalArgumentException {
+        private static final long serialVersionUID = 1L;
+
+        UsageError(String message) {
+            super(message);
+        }
+    }
+
     private BuildFromFolder(String[] args) {
         for (int i = 0; i < args.length; i++) {
             String key = args[i];
             if (!key.startsWith("--") || !KNOWN.contains(key.substring(2))) {
-                throw new IllegalArgumentException("unknown option '" + key + "'");
+                throw new UsageError("unknown option '" + key + "'");
             }
             if (i + 1 >= args.length) {
-                throw new IllegalArgumentException(key + " needs a value");
+                throw new UsageError(key + " needs a value");
             }
             if (options.put(key.substring(2), args[++i]) != null) {
-                throw new IllegalArgumentException(key + " given more than once");
+                throw new UsageError(key + " given more than once");
             }
         }
     }
@@ -66,8 +75,11 @@ public final class BuildFromFolder {
         try {
             new BuildFromFolder(args).build();
         } catch (IllegalArgumentException e) {
+            // Input that cannot become a package: nothing was written.
             System.err.println("BuildFromFolder: " + e.getMessage());
-            System.err.println(USAGE);
+            if (e instanceof UsageError) {
+                System.err.println(USAGE);
+            }
             System.exit(2);
         } catch (BuilderException e) {
             System.err.println("BuildFromFolder: the builder failed: " + e.getMessage());
@@ -81,7 +93,7 @@ public final class BuildFromFolder {
     private String required(String name) {
         String value = options.get(name);
         if (value == null || value.isEmpty()) {
-            throw new IllegalArgumentException("--" + name + " is required");
+            throw new UsageError("--" + name + " is required");
         }
         return value;
     }
@@ -99,11 +111,11 @@ public final class BuildFromFolder {
         FolderPackage.Shortcut shortcut = null;
         if (options.containsKey("shortcut")) {
             String target = options.get("shortcut");
-            String base = Path.of(target).getFileName().toString();
+            String base = target.substring(Math.max(target.lastIndexOf('/'), target.lastIndexOf('\\')) + 1);
             shortcut = new FolderPackage.Shortcut(target, options.getOrDefault("shortcut-name",
                     base.contains(".") ? base.substring(0, base.lastIndexOf('.')) : base));
         } else if (options.containsKey("shortcut-name")) {
-            throw new IllegalArgumentException("--shortcut-name needs --shortcut");
+            throw new UsageError("--shortcut-name needs --shortcut");
         }
         String basedir = required("basedir");
         SourceTree.Folder root = SourceTree.scan(Path.of(required("source")));

@@ -69,14 +69,14 @@ final class FolderPackage {
         Map<String, FileRow> byPath = new HashMap<>();
         plan(root, List.of(INSTALL_DIR), "", byPath);
         if (shortcut != null) {
-            problem = WindowsNames.problem(shortcut.name());
-            if (problem != null) {
-                throw new IllegalArgumentException("shortcut name '" + shortcut.name() + "': " + problem);
-            }
             shortcutTarget = byPath.get(shortcut.relativePath().replace('\\', '/').replaceAll("^/+", ""));
             if (shortcutTarget == null) {
                 throw new IllegalArgumentException("shortcut target " + shortcut.relativePath()
                         + " is not a file of the source folder");
+            }
+            problem = WindowsNames.problem(shortcut.name());
+            if (problem != null) {
+                throw new IllegalArgumentException("shortcut name '" + shortcut.name() + "': " + problem);
             }
             shortcutName = ShortNames.assign(List.of(shortcut.name())).get(0);
         }
