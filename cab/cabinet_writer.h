@@ -31,7 +31,9 @@ namespace cab {
 
 struct WriterOptions {
     unsigned threads = 2;  // compression threads; 1 compresses on the caller's thread
-    int level = 6;         // deflate level, 1 to 9
+    // Level 4 still beats gcab's ratio on a JDK (0.529 against 0.539) and outruns it
+    // even on one thread; higher levels buy under 2% of size for 50-80% more time.
+    int level = 4;  // deflate level, 1 to 9
 };
 
 class CabinetWriter final : private BlockSink {
