@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
 # QUENLO_BUILD_DIR and QUENLO_OUT_DIR move the build tree and the output elsewhere.
 build=${QUENLO_BUILD_DIR:-$root/build}
-"$root/scripts/build.sh" "$build" -DQUENLO_BENCH=OFF
+"$root/scripts/build.sh" "$build" -DQUENLO_BENCH=ON
 out=${QUENLO_OUT_DIR:-$root/out}
 package=$out/QuenloSample-1.0.0.msi
 mkdir -p "$out"
