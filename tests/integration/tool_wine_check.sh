@@ -12,31 +12,9 @@ java=$1 library=$2 jar=$3 basedir=$4 wine_sh=$5 work=$6
 
 # shellcheck source=../../scripts/wine.sh
 source "$wine_sh"
-if ! wine_available; then
-  echo "SKIP: no 32-bit wine (install it with scripts/wine.sh install)"
-  exit 77
-fi
+# shellcheck source=wine_check_common.sh
+source "$(dirname "$0")/wine_check_common.sh"
 
-rm -rf "$work"
-mkdir -p "$work"
-prefix=$work/prefix
-
-fail() { echo "FAIL: $*"; exit 1; }
-winpath() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
-
-msiexec_logged() { # msiexec_logged LOG ARGS...
-  local log=$1; shift
-  local rc=0
-  wine_msiexec "$prefix" "$@" /qn /l*v "$(winpath "$log")" || rc=$?
-  if [ "$rc" -ne 0 ]; then
-    echo "msiexec $* returned $rc; end of $log:"
-    iconv -f UTF-16 -t UTF-8 "$log" 2>/dev/null | tail -40 || tail -40 "$log" || true
-    fail "msiexec $1 failed"
-  fi
-}
-
-uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
-registered() { wine_run "$prefix" reg query "$uninstall_key\\$1" >/dev/null 2>&1; }
 product_code() { msiinfo export "$1" Property | awk -F'\t' '$1 == "ProductCode" { print $2 }' | tr -d '\r'; }
 
 product='Quenlo Tool Check'
