@@ -24,22 +24,22 @@ using quenlo_test::MsiDump;
 enum class Kind { Text, Int2, Int4, Stream };
 enum Null : bool { NotNull = false, Nullable = true };
 
-struct ColumnSpec {
+struct ColumnShape {
     const char* name;
     Kind kind;
     Null null;
 };
 
-struct TableSpec {
+struct TableShape {
     const char* name;
-    std::vector<ColumnSpec> columns;
+    std::vector<ColumnShape> columns;
     std::vector<const char*> keys;
 };
 
 // Parameter names in test output instead of raw bytes.
-void PrintTo(const TableSpec& spec, std::ostream* out) { *out << spec.name; }
+void PrintTo(const TableShape& shape, std::ostream* out) { *out << shape.name; }
 
-std::vector<ColumnSpec> sequenceColumns()
+std::vector<ColumnShape> sequenceColumns()
 {
     return {{"Action", Kind::Text, NotNull},
             {"Condition", Kind::Text, Nullable},
@@ -48,9 +48,9 @@ std::vector<ColumnSpec> sequenceColumns()
 
 // File and Media numbering and Java action types come from 32-bit callers' values, hence the
 // 4-byte integers there.
-const std::vector<TableSpec>& tableSpecs()
+const std::vector<TableShape>& tableShapes()
 {
-    static const std::vector<TableSpec> specs = {
+    static const std::vector<TableShape> shapes = {
         {"Directory",
          {{"Directory", Kind::Text, NotNull},
           {"Directory_Parent", Kind::Text, Nullable},
@@ -171,7 +171,7 @@ const std::vector<TableSpec>& tableSpecs()
           {"Description", Kind::Text, Nullable}},
          {"Table", "Column"}},
     };
-    return specs;
+    return shapes;
 }
 
 Kind kindOf(const std::string& type)
@@ -204,27 +204,27 @@ const IdtTable* findTable(const std::string& name)
 
 // --- tables and columns ---------------------------------------------------------------
 
-class TemplateTable : public ::testing::TestWithParam<TableSpec> {};
+class TemplateTable : public ::testing::TestWithParam<TableShape> {};
 
 TEST_P(TemplateTable, HasTheSchemaColumnsInOrder)
 {
-    const TableSpec& spec = GetParam();
-    const IdtTable* table = findTable(spec.name);
-    ASSERT_NE(table, nullptr) << "template lacks table " << spec.name;
-    ASSERT_EQ(table->columns.size(), spec.columns.size()) << spec.name;
-    for (size_t i = 0; i < spec.columns.size(); ++i) {
+    const TableShape& shape = GetParam();
+    const IdtTable* table = findTable(shape.name);
+    ASSERT_NE(table, nullptr) << "template lacks table " << shape.name;
+    ASSERT_EQ(table->columns.size(), shape.columns.size()) << shape.name;
+    for (size_t i = 0; i < shape.columns.size(); ++i) {
         const auto& actual = table->columns[i];
-        const auto& expected = spec.columns[i];
-        SCOPED_TRACE(std::string(spec.name) + "." + expected.name);
+        const auto& expected = shape.columns[i];
+        SCOPED_TRACE(std::string(shape.name) + "." + expected.name);
         EXPECT_EQ(actual.name, expected.name) << "column " << i + 1;
         EXPECT_EQ(kindOf(actual.type), expected.kind) << "type " << actual.type;
         EXPECT_EQ(quenlo_test::isNullable(actual.type), expected.null == Nullable)
             << "type " << actual.type;
     }
-    EXPECT_EQ(table->keys, std::vector<std::string>(spec.keys.begin(), spec.keys.end()));
+    EXPECT_EQ(table->keys, std::vector<std::string>(shape.keys.begin(), shape.keys.end()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Schema, TemplateTable, ::testing::ValuesIn(tableSpecs()),
+INSTANTIATE_TEST_SUITE_P(Schema, TemplateTable, ::testing::ValuesIn(tableShapes()),
                          [](const auto& info) {
                              std::string name = info.param.name;
                              name.erase(std::remove(name.begin(), name.end(), '_'), name.end());
@@ -234,8 +234,8 @@ INSTANTIATE_TEST_SUITE_P(Schema, TemplateTable, ::testing::ValuesIn(tableSpecs()
 TEST(TemplatePackage, HoldsExactlyTheExpectedTablesAsBothReadersSeeThem)
 {
     std::set<std::string> expected;
-    for (const auto& spec : tableSpecs())
-        expected.insert(spec.name);
+    for (const auto& shape : tableShapes())
+        expected.insert(shape.name);
 
     std::set<std::string> dumped;
     for (const auto& [name, table] : templateDump().tables)
@@ -279,14 +279,14 @@ TEST(TemplatePackage, LeavesTheProductIdentityToTheCaller)
 
 // --- action sequences -----------------------------------------------------------------
 
-struct SequenceSpec {
+struct SequenceShape {
     const char* table;
     std::vector<const char*> ordered; // must all be present, in this order
 };
 
-const std::vector<SequenceSpec>& sequenceSpecs()
+const std::vector<SequenceShape>& sequenceShapes()
 {
-    static const std::vector<SequenceSpec> specs = {
+    static const std::vector<SequenceShape> shapes = {
         {"InstallExecuteSequence",
          {"FindRelatedProducts", "CostInitialize", "FileCost", "CostFinalize",
           "MigrateFeatureStates", "InstallValidate", "RemoveExistingProducts",
@@ -304,7 +304,7 @@ const std::vector<SequenceSpec>& sequenceSpecs()
          {"CostInitialize", "CostFinalize", "InstallValidate", "InstallInitialize",
           "CreateShortcuts", "PublishFeatures", "PublishProduct", "InstallFinalize"}},
     };
-    return specs;
+    return shapes;
 }
 
 std::map<std::string, int> sequenceNumbers(const IdtTable& table)
@@ -315,22 +315,22 @@ std::map<std::string, int> sequenceNumbers(const IdtTable& table)
     return numbers;
 }
 
-void PrintTo(const SequenceSpec& spec, std::ostream* out) { *out << spec.table; }
+void PrintTo(const SequenceShape& shape, std::ostream* out) { *out << shape.table; }
 
-class TemplateSequence : public ::testing::TestWithParam<SequenceSpec> {};
+class TemplateSequence : public ::testing::TestWithParam<SequenceShape> {};
 
 TEST_P(TemplateSequence, RunsTheStandardActionsInOrder)
 {
-    const SequenceSpec& spec = GetParam();
-    const IdtTable* table = findTable(spec.table);
-    ASSERT_NE(table, nullptr) << spec.table;
+    const SequenceShape& shape = GetParam();
+    const IdtTable* table = findTable(shape.table);
+    ASSERT_NE(table, nullptr) << shape.table;
     const auto numbers = sequenceNumbers(*table);
 
     int previous = 0;
     const char* previousName = "start";
-    for (const char* action : spec.ordered) {
+    for (const char* action : shape.ordered) {
         const auto it = numbers.find(action);
-        ASSERT_NE(it, numbers.end()) << spec.table << " lacks " << action;
+        ASSERT_NE(it, numbers.end()) << shape.table << " lacks " << action;
         EXPECT_GT(it->second, previous) << action << " must come after " << previousName;
         previous = it->second;
         previousName = action;
@@ -339,10 +339,10 @@ TEST_P(TemplateSequence, RunsTheStandardActionsInOrder)
     // Equal numbers leave the order to chance.
     std::set<int> distinct;
     for (const auto& [action, number] : numbers)
-        EXPECT_TRUE(distinct.insert(number).second) << spec.table << ": " << number << " twice";
+        EXPECT_TRUE(distinct.insert(number).second) << shape.table << ": " << number << " twice";
 }
 
-INSTANTIATE_TEST_SUITE_P(Standard, TemplateSequence, ::testing::ValuesIn(sequenceSpecs()),
+INSTANTIATE_TEST_SUITE_P(Standard, TemplateSequence, ::testing::ValuesIn(sequenceShapes()),
                          [](const auto& info) { return std::string(info.param.table); });
 
 TEST(TemplatePackage, LeavesTheJavaActionSlotAfterInstallFinalize)
