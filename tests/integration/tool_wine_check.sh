@@ -12,8 +12,8 @@ java=$1 library=$2 jar=$3 basedir=$4 wine_sh=$5 work=$6
 
 # shellcheck source=../../scripts/wine.sh
 source "$wine_sh"
-# shellcheck source=wine_check_common.sh
-source "$(dirname "$0")/wine_check_common.sh"
+# shellcheck source=../support/wine_check_common.sh
+source "$(dirname "$0")/../support/wine_check_common.sh"
 
 product_code() { msiinfo export "$1" Property | awk -F'\t' '$1 == "ProductCode" { print $2 }' | tr -d '\r'; }
 

@@ -14,40 +14,15 @@ work=$3
 
 # shellcheck source=../../scripts/wine.sh
 source "$wine_sh"
-if ! wine_available; then
-  echo "SKIP: no 32-bit wine (install it with scripts/wine.sh install)"
-  exit 77
-fi
 for tool in msibuild gcab msiinfo; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 [ -f "$template" ] || { echo "FAIL: no template at $template"; exit 1; }
-
-rm -rf "$work"
-mkdir -p "$work"
-prefix=$work/prefix
+# shellcheck source=../support/wine_check_common.sh
+source "$(dirname "$0")/../support/wine_check_common.sh"
 
 now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.1f", b - a }'; }
-fail() { echo "FAIL: $*"; exit 1; }
-
-winpath() { # Unix path -> Z:\... path that wine resolves back to it
-  local p=${1//\//\\}
-  printf 'Z:%s' "$p"
-}
-
-# Runs msiexec with a verbose log; on failure shows the end of the log.
-msiexec_logged() {
-  local log=$1; shift
-  local rc=0
-  wine_msiexec "$prefix" "$@" /qn /l*v "$(winpath "$log")" || rc=$?
-  if [ "$rc" -ne 0 ]; then
-    echo "msiexec $* returned $rc; end of $log:"
-    # The engine writes its log in UTF-16 on some versions; show it readable either way.
-    iconv -f UTF-16 -t UTF-8 "$log" 2>/dev/null | tail -40 || tail -40 "$log" || true
-    fail "msiexec $1 failed"
-  fi
-}
 
 sql() { # sql PACKAGE QUERY...
   local pkg=$1; shift
@@ -117,9 +92,6 @@ add_upgrade() { # add_upgrade PACKAGE UPGRADE_CODE MIN MAX
     "INSERT INTO \`Upgrade\` (\`UpgradeCode\`, \`VersionMin\`, \`VersionMax\`, \`Attributes\`, \`ActionProperty\`) VALUES ('$upgrade', '$min', '$max', 256, 'OLDERFOUND')" \
     "INSERT INTO \`Property\` (\`Property\`, \`Value\`) VALUES ('SecureCustomProperties', 'OLDERFOUND')"
 }
-
-uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
-registered() { wine_run "$prefix" reg query "$uninstall_key\\$1" >/dev/null 2>&1; }
 
 upgrade_code='{5D2B8C11-7E4A-4F6B-A3C9-0E6D1F2A4B77}'
 folder_product='{A1E6C2D4-3B5F-4A7E-9C8D-1F2E3D4C5B6A}'
