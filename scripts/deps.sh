@@ -4,6 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config ninja-build
   libmsi-dev libglib2.0-dev msitools gcab cabextract wixl
+  libmspack-dev
   zlib1g-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   openjdk-17-jdk-headless
 )
