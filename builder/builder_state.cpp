@@ -24,8 +24,11 @@ private:
 
 std::int32_t g_imitLevel = 0;
 ContextSlot g_currentContext;
+std::mutex g_nativesMutex;
 
 }  // namespace
+
+std::unique_lock<std::mutex> serializeNatives() { return std::unique_lock<std::mutex>(g_nativesMutex); }
 
 std::int32_t imitLevel() { return g_imitLevel; }
 

@@ -1,17 +1,21 @@
 // The builder's process-wide state: the imitation level and the one build
-// context. Natives run one at a time on the caller's thread; nothing here is
-// synchronised.
+// context. The builder is single-threaded by design: every native holds the
+// lock of serializeNatives() while it runs, so a second Java thread waits.
 #pragma once
 
 #include "builder/build_context.h"
 
 #include <cstdint>
+#include <mutex>
 
 namespace quenlo {
 
 // 0 works fully without a log; other values below 8 work fully with a log;
 // 8 keeps init from opening anything; 9 makes the gated natives only convert
 // their arguments; 10 and above make them return at once.
+// Held by every native for its whole run; everything below assumes it.
+[[nodiscard]] std::unique_lock<std::mutex> serializeNatives();
+
 std::int32_t imitLevel();
 
 // Sets the level and forgets the context, abandoning a package it still had

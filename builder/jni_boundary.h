@@ -2,6 +2,7 @@
 // pending com.norvo.builder.BuilderException, and the native returns normally.
 #pragma once
 
+#include "builder/builder_state.h"
 #include "builder/jni_string.h"
 
 #include <jni.h>
@@ -16,10 +17,11 @@ namespace quenlo {
 // then stands.
 void raiseBuilderException(JNIEnv* env, const char* message) noexcept;
 
-// Runs `work`; whatever it throws is handed to Java instead of unwinding
-// into the VM.
+// Runs `work` under the natives' lock; whatever it throws is handed to Java
+// instead of unwinding into the VM.
 template <class Work>
 void runNative(JNIEnv* env, Work&& work) noexcept {
+    const auto serialized = serializeNatives();
     try {
         work();
     } catch (const std::exception& error) {

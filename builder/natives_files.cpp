@@ -13,8 +13,8 @@ extern "C" {
 JNIEXPORT void JNICALL Java_com_norvo_builder_controller_Quenlo_addFile(JNIEnv* env, jclass, jstring file,
                                                                         jstring component, jstring fileName,
                                                                         jint flags, jstring sourcePath) {
-    if (!gateConverts()) return;
     runNative(env, [&] {
+        if (!gateConverts()) return;
         const JniString key(env, file), owner(env, component), name(env, fileName), source(env, sourcePath);
         if (!gateWorks()) return;
         trace("addFile:%s,%s,%s,%d,%s\n", traced(textOrNull(key)), traced(textOrNull(owner)),

@@ -15,8 +15,8 @@ JNIEXPORT void JNICALL Java_com_norvo_builder_controller_Quenlo_addShortcut(JNIE
                                                                             jstring directory, jstring name,
                                                                             jstring component, jstring target,
                                                                             jstring arguments) {
-    if (!gateConverts()) return;
     runNative(env, [&] {
+        if (!gateConverts()) return;
         const JniString key(env, shortcut), folder(env, directory), title(env, name), componentKey(env, component),
             what(env, target), args(env, arguments);
         if (!gateWorks()) return;

@@ -14,8 +14,8 @@ extern "C" {
 JNIEXPORT void JNICALL Java_com_norvo_builder_controller_Quenlo_addDirectory(JNIEnv* env, jclass, jstring directory,
                                                                              jstring directoryParent,
                                                                              jstring defaultDir) {
-    if (!gateConverts()) return;
     runNative(env, [&] {
+        if (!gateConverts()) return;
         const JniString key(env, directory), parent(env, directoryParent), name(env, defaultDir);
         if (!gateWorks()) return;
         trace("addDirectory:%s,%s,%s\n", traced(key.get()), traced(parent.get()), traced(name.get()));
@@ -32,8 +32,8 @@ JNIEXPORT void JNICALL Java_com_norvo_builder_controller_Quenlo_addDirectory(JNI
 JNIEXPORT void JNICALL Java_com_norvo_builder_controller_Quenlo_addComponent(JNIEnv* env, jclass, jstring component,
                                                                              jstring componentId, jstring directory,
                                                                              jint attributes, jstring keyPath) {
-    if (!gateConverts()) return;
     runNative(env, [&] {
+        if (!gateConverts()) return;
         const JniString key(env, component), id(env, componentId), folder(env, directory), keyFile(env, keyPath);
         if (!gateWorks()) return;
         msidb::Database& package = openPackage("addComponent");
@@ -52,8 +52,8 @@ JNIEXPORT void JNICALL Java_com_norvo_builder_controller_Quenlo_addFeature(JNIEn
                                                                            jstring description, jint display,
                                                                            jint level, jstring directory,
                                                                            jint attributes) {
-    if (!gateConverts()) return;
     runNative(env, [&] {
+        if (!gateConverts()) return;
         const JniString key(env, feature), parent(env, featureParent), caption(env, title), text(env, description),
             folder(env, directory);
         if (!gateWorks()) return;
@@ -91,8 +91,8 @@ JNIEXPORT void JNICALL Java_com_norvo_builder_controller_Quenlo_addFeatureCompon
 JNIEXPORT void JNICALL Java_com_norvo_builder_controller_Quenlo_addCreateFolder(JNIEnv* env, jclass,
                                                                                 jstring directory,
                                                                                 jstring component) {
-    if (!gateConverts()) return;
     runNative(env, [&] {
+        if (!gateConverts()) return;
         const JniString folder(env, directory), componentKey(env, component);
         if (!gateWorks()) return;
         trace("addCreateFolder:%s,%s\n", traced(textOrNull(folder)), traced(textOrNull(componentKey)));

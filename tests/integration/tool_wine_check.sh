@@ -6,7 +6,7 @@
 #
 #   tool_wine_check.sh JAVA LIBRARY BUILDER_JAR BASEDIR WINE_SH WORKDIR
 #
-# Exit 77 (skip) when no 32-bit wine is installed; the reason goes to standard output.
+# Without a 32-bit wine the check fails (exit 77, a skip, only with QUENLO_ALLOW_SKIP=1).
 set -euo pipefail
 java=$1 library=$2 jar=$3 basedir=$4 wine_sh=$5 work=$6
 

@@ -5,8 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
 
 using namespace testsupport;
 using ::testing::ElementsAre;
@@ -62,22 +60,6 @@ TEST(MsiHandles, ClosedOrUnknownHandlesAreInvalid) {
     const MSIHANDLE other = MsiCreateRecord(1);
     EXPECT_EQ(MsiDatabaseCommit(other), ERROR_INVALID_HANDLE);
     MsiCloseHandle(other);
-}
-
-TEST(MsiHandles, ThreadsShareTheTableSafely) {
-    std::atomic<int> failures{0};
-    auto work = [&failures] {
-        for (int i = 0; i < 2000; ++i) {
-            const MSIHANDLE record = MsiCreateRecord(1);
-            if (record == 0 || MsiRecordSetInteger(record, 1, i) != ERROR_SUCCESS ||
-                MsiRecordGetInteger(record, 1) != i || MsiCloseHandle(record) != ERROR_SUCCESS)
-                ++failures;
-        }
-    };
-    std::thread a(work), b(work);
-    a.join();
-    b.join();
-    EXPECT_EQ(failures.load(), 0);
 }
 
 // Every writable mode keeps an existing file as it was until a commit.

@@ -1,11 +1,11 @@
 # Shared by the Wine install checks: sourced after scripts/wine.sh, with $work set.
-# Skips (exit 77) without a 32-bit wine, starts an empty work folder with a prefix in it,
-# and gives the helpers the checks use.
+# Without a 32-bit wine the check fails, or is skipped (exit 77) where a developer asked
+# for that knowingly; then it starts an empty work folder with a prefix in it, and gives
+# the helpers the checks use.
 
-if ! wine_available; then
-  echo "SKIP: no 32-bit wine (install it with scripts/wine.sh install)"
-  exit 77
-fi
+# shellcheck source=missing_tool.sh
+source "$(dirname "${BASH_SOURCE[0]}")/missing_tool.sh"
+wine_available || missing_tool "no 32-bit wine (install it with scripts/wine.sh install)"
 
 rm -rf "$work"
 mkdir -p "$work"

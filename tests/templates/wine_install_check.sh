@@ -5,7 +5,7 @@
 #
 #   wine_install_check.sh TEMPLATE.msi WINE_SH WORKDIR
 #
-# Exit 77 (skip) when wine or a needed tool is missing; the reason goes to standard output.
+# A missing wine or tool fails the check (exit 77, a skip, only with QUENLO_ALLOW_SKIP=1).
 set -euo pipefail
 
 template=$1
@@ -14,8 +14,10 @@ work=$3
 
 # shellcheck source=../../scripts/wine.sh
 source "$wine_sh"
+# shellcheck source=../support/missing_tool.sh
+source "$(dirname "$0")/../support/missing_tool.sh"
 for tool in msibuild gcab msiinfo; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+  command -v "$tool" >/dev/null || missing_tool "$tool is not installed"
 done
 [ -f "$template" ] || { echo "FAIL: no template at $template"; exit 1; }
 # shellcheck source=../support/wine_check_common.sh
