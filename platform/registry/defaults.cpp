@@ -1,0 +1,12 @@
+#include "platform/registry/defaults.h"
+
+namespace platform::registry {
+
+std::span<const DefaultsProvider> defaultsProviders() {
+    static constexpr DefaultsProvider kProviders[] = {
+        addJavaSoftDefaults,
+    };
+    return kProviders;
+}
+
+}  // namespace platform::registry
