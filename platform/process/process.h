@@ -1,0 +1,56 @@
+#pragma once
+// Child processes, as the launcher starts and watches its browser: a shared
+// handle that any thread may wait on or terminate, with Windows wait results.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::process {
+
+struct ProcessState;
+
+class Process {
+public:
+    Process() = default;
+
+    // Starts `arguments[0]` (searched in PATH when it holds no '/') with the
+    // rest as its arguments, this process's environment, and
+    // `workingDirectory` (empty: the current one). The child leads a process
+    // group of its own, so terminate() ends its helpers too. An empty handle
+    // and `error` (an errno value) when it cannot be started.
+    static Process start(const std::vector<std::string>& arguments, const std::string& workingDirectory, int& error);
+
+    explicit operator bool() const { return static_cast<bool>(m_state); }
+    bool operator==(const Process& other) const { return m_state == other.m_state; }
+
+    // kWaitObject0 once the process has ended, kWaitTimeout, or kWaitFailed
+    // (also for an empty handle). kInfinite waits without limit.
+    std::uint32_t wait(std::uint32_t milliseconds) const;
+    // Ends the process and its group at once; false when it had already ended.
+    bool terminate() const;
+    // The system's process id, 0 for an empty handle.
+    long id() const;
+
+private:
+    std::shared_ptr<ProcessState> m_state;
+};
+
+// Splits a command line into arguments as Windows programs split theirs:
+// blanks and tabs separate, double quotes group (a doubled quote inside a
+// group is one quote), 2n backslashes before a quote give n backslashes and
+// a quote that groups, 2n+1 give n and a literal quote; other backslashes
+// stay as they are.
+std::vector<std::string> splitCommandLine(std::string_view commandLine);
+
+// The full path of `name` found in PATH (or `name` itself when it holds a
+// '/' and is executable); empty when there is none.
+std::string findInPath(const std::string& name);
+
+// Ends the process at once with `code`, without running anything else: for
+// a process that must not wait for a thread it can no longer stop.
+[[noreturn]] void exitNow(int code);
+
+} // namespace platform::process
