@@ -15,9 +15,14 @@ public:
     explicit Record(MSIHANDLE adopted) : handle_(adopted) {}
     virtual ~Record() = default;
 
-    // A copy carries no record handle: the handle stays with its one owner.
+    // A copy carries no record handle: the handle stays with its one owner. An
+    // assigned copy lets go of its own record as well, since that record still
+    // holds the old values and saving it would write other data than the copy shows.
     Record(const Record&) {}
-    Record& operator=(const Record&) { return *this; }
+    Record& operator=(const Record& other) {
+        if (this != &other) handle_.reset();
+        return *this;
+    }
     Record(Record&&) noexcept = default;
     Record& operator=(Record&&) noexcept = default;
 

@@ -9,11 +9,19 @@
 
 namespace msidb {
 
-View::View(Database& database, const std::string& query) : exceptionsAtCreation_(std::uncaught_exceptions()) {
+View::View(Database& database, const std::string& query) : View(database, query, MSIHANDLE{0}) {}
+
+View::View(Database& database, const std::string& query, const Record& parameters)
+    : View(database, query, parameters.handle()) {}
+
+View::View(Database& database, const Query& query) : View(database, query.text, query.parameters.handle()) {}
+
+View::View(Database& database, const std::string& query, MSIHANDLE parameters)
+    : exceptionsAtCreation_(std::uncaught_exceptions()) {
     if (const UINT result = MsiDatabaseOpenViewA(database.handle(), query.c_str(), handle_.receive());
         result != ERROR_SUCCESS)
         throw MsiException("MsiDatabaseOpenView() fails", result);
-    if (const UINT result = MsiViewExecute(handle_.get(), 0); result != ERROR_SUCCESS)
+    if (const UINT result = MsiViewExecute(handle_.get(), parameters); result != ERROR_SUCCESS)
         throw MsiException("MsiViewExecute() fails", result);
 }
 

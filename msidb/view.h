@@ -2,18 +2,28 @@
 #pragma once
 
 #include "msidb/msi_handle.h"
+#include "msidb/record.h"
 
 #include <string>
 
 namespace msidb {
 
 class Database;
-class Record;
+
+// A query text with `?` markers and the record holding their values, in order.
+struct Query {
+    std::string text;
+    Record parameters;
+};
 
 class View {
 public:
     // Opens and executes `query` at once.
     View(Database& database, const std::string& query);
+    // The same, with the values of the query's `?` markers taken from `parameters`
+    // in order; values never become part of the query text.
+    View(Database& database, const std::string& query, const Record& parameters);
+    View(Database& database, const Query& query);
 
     // Closes the view. A close failure raises "MsiViewClose() fails" unless
     // another exception is already on its way; then it is dropped, since two
@@ -36,6 +46,8 @@ public:
     void close();
 
 private:
+    View(Database& database, const std::string& query, MSIHANDLE parameters);
+
     MsiHandle handle_;
     bool closed_ = false;
     int exceptionsAtCreation_;

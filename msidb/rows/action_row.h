@@ -1,41 +1,19 @@
 #pragma once
 
-#include "msidb/record.h"
-
-#include <string>
+#include "msidb/rows/row_class.h"
 
 namespace msidb {
 
-// A row of "CustomAction" or "JavaAction"; its members mirror the record fields, in column order.
+// A row of "CustomAction" or "JavaAction"; columns in msidb/rows/row_columns.def.
 class ActionRow : public Record {
-public:
-    static constexpr unsigned kColumns = 4;
-
-    // A new row: a cleared record of 4 fields, every member empty or 0.
-    ActionRow();
-    ActionRow(const std::string& action, int type, const std::string& source, const std::string& target);
-    ~ActionRow() override = default;
-
-    ActionRow(const ActionRow&) = default;
-    ActionRow& operator=(const ActionRow&) = default;
-    ActionRow(ActionRow&&) noexcept = default;
-    ActionRow& operator=(ActionRow&&) noexcept = default;
-
-    const std::string& action() const { return m_action; }
-    int type() const { return m_type; }
-    const std::string& source() const { return m_source; }
-    const std::string& target() const { return m_target; }
-
-    void setAction(const std::string& value);
-    void setType(int value);
-    void setSource(const std::string& value);
-    void setTarget(const std::string& value);
-
-private:
-    std::string m_action;
-    int m_type{};
-    std::string m_source;
-    std::string m_target;
+    MSIDB_ROW_CLASS_BODY(ActionRow, MSIDB_ACTION_ROW_COLUMNS)
+    // Sets the leading columns through their setters.
+    ActionRow(const std::string& action, int type, const std::string& source, const std::string& target) : ActionRow() {
+        setAction(action);
+        setType(type);
+        setSource(source);
+        setTarget(target);
+    }
 };
 
 }  // namespace msidb

@@ -1,36 +1,13 @@
 #pragma once
 
-#include "msidb/record.h"
-
-#include <string>
+#include "msidb/rows/row_class.h"
 
 namespace msidb {
 
-// A row of "CreateFolder"; its members mirror the record fields, in column order.
+// A row of "CreateFolder"; columns in msidb/rows/row_columns.def.
 class CreateFolderRow : public Record {
-public:
-    static constexpr unsigned kColumns = 2;
-
-    // A new row: a cleared record of 2 fields, every member empty or 0.
-    CreateFolderRow();
-    // A row loaded from a fetched record, which it adopts.
-    explicit CreateFolderRow(MSIHANDLE fetched);
-    ~CreateFolderRow() override = default;
-
-    CreateFolderRow(const CreateFolderRow&) = default;
-    CreateFolderRow& operator=(const CreateFolderRow&) = default;
-    CreateFolderRow(CreateFolderRow&&) noexcept = default;
-    CreateFolderRow& operator=(CreateFolderRow&&) noexcept = default;
-
-    const std::string& directory() const { return m_directory; }
-    const std::string& component() const { return m_component; }
-
-    void setDirectory(const std::string& value);
-    void setComponent(const std::string& value);
-
-private:
-    std::string m_directory;
-    std::string m_component;
+    MSIDB_ROW_CLASS_BODY(CreateFolderRow, MSIDB_CREATE_FOLDER_ROW_COLUMNS)
+    MSIDB_ROW_LOADER(CreateFolderRow, MSIDB_CREATE_FOLDER_ROW_COLUMNS)
 };
 
 }  // namespace msidb

@@ -102,8 +102,8 @@ TEST(View, FailuresAndExhaustion) {
     Database database(path, OpenMode::Transact);
     expectThrows([&] { View(database, "SELECT * FROM `Missing`"); }, "MsiDatabaseOpenView() fails",
                  ERROR_BAD_QUERY_SYNTAX);
-    // A key holding a quote breaks the keyed query: it is inserted verbatim.
-    expectThrows([&] { PropertyTable(database).find("it's"); }, "MsiDatabaseOpenView() fails",
+    // A keyed table missing from the package cannot open its view.
+    expectThrows([&] { FileTable(database).find("a.txt"); }, "MsiDatabaseOpenView() fails",
                  ERROR_BAD_QUERY_SYNTAX);
 
     View view(database, "SELECT * FROM `Property`");
@@ -246,7 +246,9 @@ TEST(Tables, FindAllAndSave) {
         execute(database, kFeatureComponents);
 
         MediaTable media(database);
-        EXPECT_EQ(media.findQuery(1), "SELECT * FROM `Media` WHERE DiskId = 1");
+        const Query byDisk = media.findQuery(1);
+        EXPECT_EQ(byDisk.text, "SELECT * FROM `Media` WHERE `DiskId` = ?");
+        EXPECT_EQ(byDisk.parameters.getInteger(1), 1);
         expectThrows([&] { media.find(1); }, "Record not found", 0);
         EXPECT_TRUE(media.all().empty());
         media.save(MediaRow(1, 3, "", "#media.cab", "", ""));
@@ -256,8 +258,9 @@ TEST(Tables, FindAllAndSave) {
         EXPECT_EQ(loaded.diskPrompt(), "");
 
         PropertyTable properties(database);
-        EXPECT_EQ(properties.findQuery("ProductName"),
-                  "SELECT * FROM `Property` WHERE Property = 'ProductName'");
+        const Query byName = properties.findQuery("ProductName");
+        EXPECT_EQ(byName.text, "SELECT * FROM `Property` WHERE `Property` = ?");
+        EXPECT_EQ(byName.parameters.getString(1), "ProductName");
         properties.save(PropertyRow("Existing", "replaced"));
         properties.save(PropertyRow("Added", "new"));
         EXPECT_EQ(properties.find("Existing").value(), "replaced");
@@ -295,6 +298,78 @@ TEST(Tables, FindAllAndSave) {
     EXPECT_THAT(exportedRows(path, "File"), ElementsAre("a.txt\tMain\tf.txt\t999\t1.0\t1033\t2\t1"));
     EXPECT_THAT(exportedRows(path, "Media"), ElementsAre("1\t3\t\t#media.cab\t\t"));
     EXPECT_THAT(exportedRows(path, "Property"), UnorderedElementsAre("Existing\treplaced", "Added\tnew"));
+}
+
+// Keys reach the database as parameters: quotes, backquotes and SQL fragments in a
+// key find exactly the row with that key, and a missing one is "Record not found".
+TEST(Tables, KeysWithQuotesFindTheirOwnRow) {
+    TempDir dir;
+    const std::string path = makePackage(dir, "q.msi");
+    const std::vector<std::string> keys = {"it's", "back`quote", "x' OR '1'='1", "''", "a\"b", "semi;colon"};
+    {
+        Database database(path, OpenMode::Transact);
+        execute(database, kFileTable);
+        FileTable files(database);
+        PropertyTable properties(database);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            files.save(fileRow(keys[i], static_cast<int>(i) + 1));
+            properties.save(PropertyRow(keys[i], "value " + std::to_string(i)));
+        }
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            SCOPED_TRACE(keys[i]);
+            const FileRow found = files.find(keys[i]);
+            EXPECT_EQ(found.file(), keys[i]);
+            EXPECT_EQ(found.sequence(), static_cast<int>(i) + 1);
+            EXPECT_EQ(properties.find(keys[i]).value(), "value " + std::to_string(i));
+        }
+        for (const char* absent : {"nobody' OR 'a'='a", "it''s", "`"})
+            expectThrows([&] { files.find(absent); }, "Record not found", 0);
+        // A view on the keyed query reaches that one row, for a delete by key.
+        View view(database, files.findQuery("x' OR '1'='1"));
+        Record victim;
+        ASSERT_TRUE(view.fetch(victim));
+        view.modify(victim.handle(), MSIMODIFY_DELETE);
+        EXPECT_FALSE(view.fetch(victim));
+        view.close();
+        database.commit();
+    }
+    std::vector<std::string> left;
+    for (const std::string& row : exportedRows(path, "File")) left.push_back(row.substr(0, row.find('\t')));
+    EXPECT_THAT(left, UnorderedElementsAre("it's", "back`quote", "''", "a\"b", "semi;colon"));
+}
+
+// An assigned row shows the values of its source and lets go of its old record, so
+// that what it shows and what a save would write never disagree.
+TEST(Tables, AssignedRowsNeverSaveStaleValues) {
+    TempDir dir;
+    const std::string path = makePackage(dir, "c.msi");
+    {
+        Database database(path, OpenMode::Transact);
+        PropertyTable properties(database);
+        PropertyRow target("Target", "old");
+        const PropertyRow source("Source", "new");
+        target = source;
+        EXPECT_EQ(target.property(), "Source");
+        EXPECT_EQ(target.value(), "new");
+        EXPECT_EQ(target.handle(), 0u);
+        expectThrows([&] { properties.save(target); }, "Cannot save a row without a record", ERROR_INVALID_HANDLE);
+        EXPECT_NE(source.handle(), 0u);
+        properties.save(source);
+
+        // Assigning a row to itself keeps its record, and it saves as before.
+        PropertyRow self("Self", "kept");
+        PropertyRow& alias = self;
+        self = alias;
+        properties.save(self);
+
+        // Moving hands the record over: the moved-to row saves the moved values.
+        PropertyRow moved("Old", "x");
+        moved = PropertyRow("Moved", "y");
+        properties.save(moved);
+        database.commit();
+    }
+    EXPECT_THAT(exportedRows(path, "Property"),
+                UnorderedElementsAre("Existing\told", "Source\tnew", "Self\tkept", "Moved\ty"));
 }
 
 TEST(Tables, StreamRowsAndActionRows) {
