@@ -1,5 +1,6 @@
 #include "platform/dynlib/dynamic_library.h"
 #include "platform/tempdir/temp_folder.h"
+#include "tests/platform/scoped_env.h"
 
 #include <gtest/gtest.h>
 
@@ -8,31 +9,7 @@
 #include <optional>
 #include <sys/stat.h>
 
-namespace {
-
-class ScopedTmpdir {
-public:
-    explicit ScopedTmpdir(const char* value) {
-        if (const char* old = std::getenv("TMPDIR")) m_old = old;
-        if (value) {
-            setenv("TMPDIR", value, 1);
-        } else {
-            unsetenv("TMPDIR");
-        }
-    }
-    ~ScopedTmpdir() {
-        if (m_old) {
-            setenv("TMPDIR", m_old->c_str(), 1);
-        } else {
-            unsetenv("TMPDIR");
-        }
-    }
-
-private:
-    std::optional<std::string> m_old;
-};
-
-}  // namespace
+using ScopedTmpdir = testsupport::ScopedEnv;
 
 TEST(TempFolder, EndsWithTheSeparatorAndHonoursTmpdir) {
     const struct {
@@ -40,7 +17,7 @@ TEST(TempFolder, EndsWithTheSeparatorAndHonoursTmpdir) {
         const char* expected;
     } cases[] = {{nullptr, "/tmp/"}, {"", "/tmp/"}, {"/var/x", "/var/x/"}, {"/var/y/", "/var/y/"}};
     for (const auto& c : cases) {
-        ScopedTmpdir tmpdir(c.tmpdir);
+        ScopedTmpdir tmpdir("TMPDIR", c.tmpdir);
         EXPECT_EQ(platform::tempPath(), c.expected) << (c.tmpdir ? c.tmpdir : "(unset)");
     }
 }
@@ -57,7 +34,7 @@ TEST(TempFolder, PrivateFoldersAreNewAndOwnerOnly) {
     std::filesystem::remove(first);
     std::filesystem::remove(second);
 
-    ScopedTmpdir missing("/nonexistent-folder-for-test");
+    ScopedTmpdir missing("TMPDIR", "/nonexistent-folder-for-test");
     EXPECT_THROW(platform::createPrivateFolder("x"), std::system_error);
 }
 

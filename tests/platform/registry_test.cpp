@@ -1,5 +1,6 @@
 #include "platform/registry/export_file.h"
 #include "platform/registry/registry.h"
+#include "tests/platform/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 #include <gmock/gmock.h>
@@ -11,6 +12,7 @@
 using namespace platform::registry;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testsupport::ScopedEnv;
 
 namespace {
 
@@ -27,26 +29,6 @@ std::string utf16le(std::string_view ascii) {
     }
     return out;
 }
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (m_old) {
-            setenv(m_name, m_old->c_str(), 1);
-        } else {
-            unsetenv(m_name);
-        }
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 }  // namespace
 
