@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/logger.h"
+#include "jvmhost/launcher_settings.h"
 #include "platform/dynlib/dynamic_library.h"
 
 #include <jni.h>
@@ -38,6 +39,18 @@ public:
     // registry. True when everything ran without a Java exception.
     bool runInstance(const char* jvmPath, const std::string& classPath, const std::string& libraryPath,
                      const std::string& className, std::int32_t firstHandle, std::int32_t secondHandle) noexcept;
+
+    // The launcher's VM: its library from "jre_path" relative to
+    // `programDirectory` (ending with a separator), else the registry's; its
+    // options from `settings` (additional options logged through `log`).
+    bool initVM(const std::string& classPath, LauncherSettings& settings, const std::string& programDirectory,
+                Logger& log) noexcept;
+    // `className` in slash form; its static main and the argument array made
+    // ready. False (no exception left pending) when anything is missing.
+    bool prepareClass(const char* className, int argc, const char* const* argv) noexcept;
+    // Runs the prepared main until it returns; false when it ended with a
+    // Java exception (described on standard error).
+    bool runClass() noexcept;
 
     // True while a prepared class's static main runs; readable from any thread.
     bool running() const { return m_running.load(); }

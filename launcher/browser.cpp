@@ -1,0 +1,28 @@
+#include "launcher/browser.h"
+
+#include "platform/registry/registry.h"
+
+namespace launcher {
+
+ProcessHandle Browser::startProcess(const std::string& commandLine)
+{
+    int error = 0;
+    return ProcessHandle::start(platform::process::splitCommandLine(commandLine), std::string(), error);
+}
+
+void IEBrowser::executablePath()
+{
+    const auto key = platform::registry::Key::open(platform::registry::Hive::LocalMachine, kAppPathsKey);
+    if (!key) return;
+    const auto value = key->queryString("");
+    if (!value || value->size() > kMaxPath) return; // longer than the path buffer: as unreadable
+    m_path = *value;
+}
+
+ProcessHandle IEBrowser::launch(const std::string& url)
+{
+    if (m_path.empty()) executablePath();
+    return startProcess(m_path + " -new " + url);
+}
+
+} // namespace launcher
