@@ -43,6 +43,7 @@ inline constexpr UINT ERROR_INVALID_PARAMETER = 87;
 inline constexpr UINT ERROR_OPEN_FAILED = 110;
 inline constexpr UINT ERROR_CALL_NOT_IMPLEMENTED = 120;
 inline constexpr UINT ERROR_BAD_PATHNAME = 161;
+inline constexpr UINT ERROR_DIRECTORY = 267;
 inline constexpr UINT ERROR_MORE_DATA = 234;
 inline constexpr UINT ERROR_NO_MORE_ITEMS = 259;
 inline constexpr UINT ERROR_NOT_FOUND = 1168;
@@ -156,6 +157,12 @@ UINT MsiGetSummaryInformationA(MSIHANDLE hDatabase, LPCSTR szDatabasePath, UINT 
 UINT MsiSummaryInfoSetPropertyA(MSIHANDLE hSummaryInfo, UINT uiProperty, UINT uiDataType, INT iValue,
                                 FILETIME* pftValue, LPCSTR szValue);
 UINT MsiSummaryInfoPersist(MSIHANDLE hSummaryInfo);
+
+// The running installation (a custom action's installer handle).
+MSIHANDLE MsiGetActiveDatabase(MSIHANDLE hInstall);
+UINT MsiGetTargetPathA(MSIHANDLE hInstall, LPCSTR szFolder, LPSTR szPathBuf, DWORD* pcchPathBuf);
+UINT MsiGetPropertyA(MSIHANDLE hInstall, LPCSTR szName, LPSTR szValueBuf, DWORD* pcchValueBuf);
+UINT MsiSetPropertyA(MSIHANDLE hInstall, LPCSTR szName, LPCSTR szValue);
 
 }  // extern "C"
 

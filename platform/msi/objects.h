@@ -88,7 +88,17 @@ struct SummaryObject {
     bool writable = false;
 };
 
+// An installation in progress, as an installer host sets it up: the package
+// database, the session's properties and the resolved folder of each
+// directory (keys are case-sensitive, as in the package).
+struct SessionObject {
+    std::shared_ptr<DatabaseObject> database;
+    std::map<std::string, std::string> properties;
+    std::map<std::string, std::string> folders;
+};
+
 using HandleObject = std::variant<std::shared_ptr<DatabaseObject>, std::shared_ptr<ViewObject>,
-                                  std::shared_ptr<RecordObject>, std::shared_ptr<SummaryObject>>;
+                                  std::shared_ptr<RecordObject>, std::shared_ptr<SummaryObject>,
+                                  std::shared_ptr<SessionObject>>;
 
 }  // namespace msi_standin
