@@ -1,5 +1,6 @@
 #include "cab/block_pipeline.h"
 
+#include "cab/cabinet_failure.h"
 #include "cab/cabinet_format.h"
 
 #include <cstring>
@@ -21,12 +22,7 @@ BlockPipeline::~BlockPipeline() {
 }
 
 bool BlockPipeline::start(CabinetError& error) {
-    const auto outOfMemory = [&] {
-        error.code = static_cast<int>(ErrorCode::OutOfMemory);
-        error.errnoValue = 0;
-        error.failed = true;
-        return false;
-    };
+    const auto outOfMemory = [&] { return fail(error, ErrorCode::OutOfMemory, error_number::None); };
     // Inline: the block being filled and its predecessor (the history). Threaded: the
     // block slot may only be refilled once the block after it, which reads it as
     // history, is done; two slots per worker keep every worker busy while the caller
@@ -69,10 +65,11 @@ void BlockPipeline::compressSlot(std::uint64_t block, BlockCompressor& compresso
         s.outputSize = 0;
         return;
     }
-    format::put16(out + 4, static_cast<std::uint16_t>(payload));
-    format::put16(out + 6, static_cast<std::uint16_t>(s.size));
+    format::DataHeader header{0, static_cast<std::uint16_t>(payload), static_cast<std::uint16_t>(s.size)};
+    format::writeDataHeader(header, out);
     std::memset(out + format::DataHeaderSize, 0, m_dataReserve);
-    format::put32(out, format::blockChecksum(out, m_dataReserve, payload));
+    header.csum = format::blockChecksum(out, m_dataReserve, out + headerSize, payload);
+    format::writeDataHeader(header, out);
     s.payloadSize = payload;
     s.outputSize = headerSize + payload;
 }
@@ -102,12 +99,7 @@ bool BlockPipeline::stageNext(BlockSink& sink, CabinetError& error) {
         m_blockDone.wait(lock, [&] { return slot(m_staged).done; });
     }
     Slot& s = slot(m_staged++);
-    if (s.outputSize == 0) {
-        error.code = static_cast<int>(ErrorCode::Compressor);
-        error.errnoValue = 0;
-        error.failed = true;
-        return false;
-    }
+    if (s.outputSize == 0) return fail(error, ErrorCode::Compressor, error_number::None);
     return sink.stage(FramedBlock{s.output.data(), s.outputSize, s.payloadSize, s.size});
 }
 
@@ -159,12 +151,7 @@ bool BlockPipeline::compressNow(std::uint32_t size, int type, bool withHistory, 
         ++m_taken;  // no worker may pick it up
     }
     ++m_staged;
-    if (s.outputSize == 0) {
-        error.code = static_cast<int>(ErrorCode::Compressor);
-        error.errnoValue = 0;
-        error.failed = true;
-        return false;
-    }
+    if (s.outputSize == 0) return fail(error, ErrorCode::Compressor, error_number::None);
     out = FramedBlock{s.output.data(), s.outputSize, s.payloadSize, s.size};
     return true;
 }

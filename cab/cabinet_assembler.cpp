@@ -1,5 +1,6 @@
 #include "cab/cabinet_assembler.h"
 
+#include "cab/cabinet_failure.h"
 #include "cab/cabinet_format.h"
 
 #include <algorithm>
@@ -35,16 +36,17 @@ public:
                              fio::open_flag::ReadWrite | fio::open_flag::Create | fio::open_flag::Truncate |
                                  fio::open_flag::Binary,
                              fio::permission::Read | fio::permission::Write, err);
-        return m_handle != fio::InvalidHandle || fail(error, err);
+        return m_handle != fio::InvalidHandle || cabinetFileFails(error, err);
     }
-    bool write(const void* data, std::uint32_t size, CabinetError& error) {
+    bool append(const void* data, std::uint32_t size, CabinetError& error) {
         int err = 0;
-        return m_io.write(m_handle, data, size, err) == static_cast<std::int64_t>(size) || fail(error, err);
+        return m_io.write(m_handle, data, size, err) == static_cast<std::int64_t>(size) ||
+               cabinetFileFails(error, err);
     }
     bool seek(std::int64_t distance, int origin, std::int64_t& position, CabinetError& error) {
         int err = 0;
         position = m_io.seek(m_handle, distance, origin, err);
-        return position >= 0 || fail(error, err);
+        return position >= 0 || cabinetFileFails(error, err);
     }
     // Closes for good; a failed close (data not flushed) still removes the file.
     bool commit(CabinetError& error) {
@@ -53,44 +55,15 @@ public:
         m_handle = fio::InvalidHandle;
         if (result == 0) return true;
         (void)m_io.remove(m_path, err);
-        return fail(error, err);
+        return cabinetFileFails(error, err);
     }
 
 private:
-    static bool fail(CabinetError& error, int err) {
-        error.code = static_cast<int>(ErrorCode::CabinetFile);
-        error.errnoValue = err;
-        error.failed = true;
-        return false;
-    }
+    static bool cabinetFileFails(CabinetError& error, int err) { return fail(error, ErrorCode::CabinetFile, err); }
     fio::FileIo& m_io;
     std::string m_path;
     fio::Handle m_handle = fio::InvalidHandle;
 };
-
-bool copyAll(StagingFile& from, CabinetFile& to, std::uint8_t* buffer, CabinetHooks* progress,
-             CabinetError& error) {
-    if (!from.rewind(error)) return false;
-    const std::uint64_t total = from.size();
-    std::uint64_t done = 0;
-    while (done < total) {
-        const auto want = static_cast<std::uint32_t>(std::min<std::uint64_t>(format::BlockSize, total - done));
-        const std::int64_t n = from.read(buffer, want, error);
-        if (n < 0) return false;
-        if (n != want) {
-            error = CabinetError{static_cast<int>(ErrorCode::TempFile), 5, true};
-            return false;
-        }
-        if (!to.write(buffer, want, error)) return false;
-        done += want;
-        if (progress && progress->status(StatusKind::CopyingFolder, static_cast<std::uint32_t>(done),
-                                         static_cast<std::uint32_t>(total)) < 0) {
-            error = CabinetError{static_cast<int>(ErrorCode::UserAbort), 0, true};
-            return false;
-        }
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -108,49 +81,39 @@ bool assembleCabinet(fio::FileIo& io, const CabinetContents& c, CabinetHooks& ho
     const std::uint64_t header = headerSize(c);
     const std::uint64_t coffFiles = header + c.folders.size();
     const std::uint64_t total = coffFiles + c.files.size() + c.data.size();
-    if (total > 0xFFFFFFFFu) {
-        error = CabinetError{static_cast<int>(ErrorCode::CabinetFile), fio::error_number::TooLarge, true};
-        return false;
-    }
+    if (total > 0xFFFFFFFFu) return fail(error, ErrorCode::CabinetFile, error_number::TooLarge);
     estimatedSize = static_cast<std::uint32_t>(total);
 
     CabinetFile file(io, p.cabinetPath + p.cabinetName);
     if (!file.open(error)) return false;
 
-    std::uint16_t flags = 0;
-    if (c.prevCabinet) flags |= format::flag::PrevCabinet;
-    if (c.nextCabinet) flags |= format::flag::NextCabinet;
-    if (reservePresent(p)) flags |= format::flag::ReservePresent;
-
-    std::uint8_t fixed[format::HeaderSize + format::ReserveFieldsSize] = {};
-    std::memcpy(fixed, "!CAB", 4);  // the real signature goes in once the rest is written
-    format::put32(fixed + 8, static_cast<std::uint32_t>(total));
-    format::put32(fixed + 16, static_cast<std::uint32_t>(coffFiles));
-    fixed[24] = 3;  // versionMinor
-    fixed[25] = 1;  // versionMajor
-    format::put16(fixed + 26, static_cast<std::uint16_t>(c.folderCount));
-    format::put16(fixed + 28, static_cast<std::uint16_t>(c.fileCount));
-    format::put16(fixed + 30, flags);
-    format::put16(fixed + 32, p.setId);
-    format::put16(fixed + 34, c.cabinetIndex);
-    std::uint32_t fixedSize = format::HeaderSize;
+    format::Header fields;
+    std::memcpy(fields.signature, "!CAB", 4);  // the real signature goes in once the rest is written
+    fields.cbCabinet = static_cast<std::uint32_t>(total);
+    fields.coffFiles = static_cast<std::uint32_t>(coffFiles);
+    fields.cFolders = static_cast<std::uint16_t>(c.folderCount);
+    fields.cFiles = static_cast<std::uint16_t>(c.fileCount);
+    if (c.prevCabinet) fields.flags |= format::flag::PrevCabinet;
+    if (c.nextCabinet) fields.flags |= format::flag::NextCabinet;
+    if (reservePresent(p)) fields.flags |= format::flag::ReservePresent;
+    fields.setId = p.setId;
+    fields.iCabinet = c.cabinetIndex;
+    fields.cbCFHeader = static_cast<std::uint16_t>(p.headerReserve);
+    fields.cbCFFolder = static_cast<std::uint8_t>(p.folderReserve);
+    fields.cbCFData = static_cast<std::uint8_t>(p.dataReserve);
+    std::uint8_t fixed[format::HeaderSize + format::ReserveFieldsSize];
+    if (!file.append(fixed, format::writeHeader(fields, fixed), error)) return false;
     if (reservePresent(p)) {
-        format::put16(fixed + 36, static_cast<std::uint16_t>(p.headerReserve));
-        fixed[38] = static_cast<std::uint8_t>(p.folderReserve);
-        fixed[39] = static_cast<std::uint8_t>(p.dataReserve);
-        fixedSize += format::ReserveFieldsSize;
-    }
-    if (!file.write(fixed, fixedSize, error)) return false;
-    if (reservePresent(p)) {
-        std::memset(buffer, 0, 256);
+        constexpr std::uint32_t ReservePiece = 256;
+        std::memset(buffer, 0, ReservePiece);
         for (std::uint32_t left = p.headerReserve; left > 0;) {
-            const std::uint32_t piece = std::min<std::uint32_t>(left, 256);
-            if (!file.write(buffer, piece, error)) return false;
+            const std::uint32_t piece = std::min<std::uint32_t>(left, ReservePiece);
+            if (!file.append(buffer, piece, error)) return false;
             left -= piece;
         }
     }
     for (const std::string* name : {c.prevCabinet, c.prevDisk, c.nextCabinet, c.nextDisk}) {
-        if (name && !file.write(name->c_str(), static_cast<std::uint32_t>(name->size() + 1), error)) return false;
+        if (name && !file.append(name->c_str(), static_cast<std::uint32_t>(name->size() + 1), error)) return false;
     }
 
     // Folder entries: make coffCabStart absolute.
@@ -161,19 +124,20 @@ bool assembleCabinet(fio::FileIo& io, const CabinetContents& c, CabinetHooks& ho
     std::vector<std::uint8_t> entry(folderEntrySize);
     for (std::uint32_t i = 0; i < c.folderCount; ++i) {
         bool truncated = false;
-        if (!folders.readExact(entry.data(), folderEntrySize, truncated, error)) {
-            if (truncated) error = CabinetError{static_cast<int>(ErrorCode::TempFile), 5, true};
-            return false;
-        }
-        format::put32(entry.data(), static_cast<std::uint32_t>(format::get32(entry.data()) + dataStart));
-        if (!file.write(entry.data(), folderEntrySize, error)) return false;
+        if (!folders.readExact(entry.data(), folderEntrySize, truncated, error))
+            return truncated ? fail(error, ErrorCode::TempFile, error_number::IoError) : false;
+        format::FolderEntry folder = format::readFolderEntry(entry.data());
+        folder.coffCabStart = static_cast<std::uint32_t>(folder.coffCabStart + dataStart);
+        format::writeFolderEntry(folder, entry.data());
+        if (!file.append(entry.data(), folderEntrySize, error)) return false;
     }
-    if (!copyAll(c.files, file, buffer, nullptr, error)) return false;
-    if (!copyAll(c.data, file, buffer, &hooks, error)) return false;
+    if (!copyStaging(c.files, file, buffer, format::BlockSize, nullptr, error)) return false;
+    if (!copyStaging(c.data, file, buffer, format::BlockSize, &hooks, error)) return false;
 
     std::int64_t end = 0, start = 0;
-    if (!file.seek(0, 2, end, error) || !file.seek(0, 0, start, error)) return false;
-    if (!file.write("MSCF", 4, error)) return false;
+    if (!file.seek(0, seek_from::End, end, error) || !file.seek(0, seek_from::Start, start, error)) return false;
+    const format::Header finished;  // its signature is the real one, "MSCF"
+    if (!file.append(finished.signature, sizeof finished.signature, error)) return false;
     if (!file.commit(error)) return false;
     actualSize = static_cast<std::uint32_t>(end);
     return true;

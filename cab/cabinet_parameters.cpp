@@ -1,5 +1,7 @@
 #include "cab/cabinet_parameters.h"
 
+#include "cab/cabinet_failure.h"
+
 namespace cab {
 namespace {
 
@@ -20,15 +22,15 @@ const char* meaning(int code) {
 
 const char* errnoText(int value) {
     switch (value) {
-    case 2: return "no such file or directory";
-    case 5: return "input/output error";
-    case 9: return "bad file handle";
-    case 13: return "access denied";
-    case 17: return "file exists";
-    case 22: return "invalid argument";
-    case 24: return "too many open files";
-    case 27: return "too large";
-    case 28: return "no space left on device";
+    case error_number::NotFound: return "no such file or directory";
+    case error_number::IoError: return "input/output error";
+    case error_number::BadHandle: return "bad file handle";
+    case error_number::AccessDenied: return "access denied";
+    case error_number::Exists: return "file exists";
+    case error_number::Invalid: return "invalid argument";
+    case error_number::TooManyFiles: return "too many open files";
+    case error_number::TooLarge: return "too large";
+    case error_number::DiskFull: return "no space left on device";
     default: return nullptr;
     }
 }
@@ -39,7 +41,7 @@ std::string describe(const CabinetError& error) {
     std::string text = meaning(error.code);
     text += " (error ";
     text += std::to_string(error.code);
-    if (error.errnoValue != 0) {
+    if (error.errnoValue != error_number::None) {
         text += ", errno ";
         text += std::to_string(error.errnoValue);
         if (const char* what = errnoText(error.errnoValue)) {

@@ -1,5 +1,6 @@
 #include "cab/cabinet_writer.h"
 
+#include "cab/cabinet_failure.h"
 #include "cab/cabinet_format.h"
 #include "cab/file_entry.h"
 #include "platform/fileio/file_stamp.h"
@@ -56,7 +57,7 @@ std::unique_ptr<CabinetWriter> CabinetWriter::create(CabinetError& error, const 
     if (parameters.headerReserve > format::MaxHeaderReserve || parameters.folderReserve > format::MaxItemReserve ||
         parameters.dataReserve > format::MaxItemReserve || !validName(parameters.cabinetName) ||
         !validName(parameters.diskName) || options.level < 1 || options.level > 9) {
-        error = CabinetError{static_cast<int>(ErrorCode::CabinetFile), fio::error_number::Invalid, true};
+        cab::fail(error, ErrorCode::CabinetFile, error_number::Invalid);
         return nullptr;
     }
     auto writer = std::make_unique<CabinetWriter>(Private{}, parameters, io, options);
@@ -89,14 +90,13 @@ bool CabinetWriter::start() {
     return true;
 }
 
-bool CabinetWriter::fail(ErrorCode code, int errnoValue) {
-    m_error = CabinetError{static_cast<int>(code), errnoValue, true};
-    return false;
-}
+bool CabinetWriter::fail(ErrorCode code, int errnoValue) { return cab::fail(m_error, code, errnoValue); }
+
+bool CabinetWriter::abort() { return fail(ErrorCode::UserAbort, error_number::None); }
 
 bool CabinetWriter::breakDown() {
     m_broken = true;
-    if (!m_error.failed) m_error = CabinetError{static_cast<int>(ErrorCode::TempFile), 0, true};
+    if (!m_error.failed) fail(ErrorCode::TempFile, error_number::None);
     if (m_pipeline) m_pipeline->abandon();
     return false;
 }
@@ -127,20 +127,20 @@ bool CabinetWriter::addFile(const std::string& sourcePath, const std::string& na
     if (m_broken) return false;
     m_error = CabinetError{};
     if (nameInCabinet.empty() || !validName(nameInCabinet))
-        return fail(ErrorCode::OpenSource, fio::error_number::Invalid);
+        return fail(ErrorCode::OpenSource, error_number::Invalid);
     if (compressionType != compression::None && compressionType != compression::Mszip)
-        return fail(ErrorCode::UnknownCompression, 0);
+        return fail(ErrorCode::UnknownCompression, error_number::None);
 
     fio::FileStamp stamp;
     int err = 0;
     const fio::Handle handle = hooks.openInfo(sourcePath, m_io, stamp, err);
     if (handle == fio::InvalidHandle) return fail(ErrorCode::OpenSource, err);
     SourceFile source(m_io, handle);
-    const std::int64_t size = m_io.seek(handle, 0, 2, err);
-    if (size < 0 || m_io.seek(handle, 0, 0, err) < 0) return fail(ErrorCode::ReadSource, err);
+    const std::int64_t size = m_io.seek(handle, 0, seek_from::End, err);
+    if (size < 0 || m_io.seek(handle, 0, seek_from::Start, err) < 0) return fail(ErrorCode::ReadSource, err);
     // A folder holds at most 65535 blocks, and a file lies in one folder.
     if (static_cast<std::uint64_t>(size) > std::uint64_t{format::MaxCount} * format::BlockSize)
-        return fail(ErrorCode::ReadSource, fio::error_number::TooLarge);
+        return fail(ErrorCode::ReadSource, error_number::TooLarge);
 
     // From here on the folder changes; a failure leaves the writer unusable.
     if (!prepareFolder(compressionType, static_cast<std::uint64_t>(size))) return breakDown();
@@ -165,7 +165,7 @@ bool CabinetWriter::addFile(const std::string& sourcePath, const std::string& na
             return breakDown();
         }
         if (n == 0) {  // the file shrank while it was being added
-            fail(ErrorCode::ReadSource, 5);
+            fail(ErrorCode::ReadSource, error_number::IoError);
             return breakDown();
         }
         if (m_fill == 0) m_blockFirstFileStart = entry.offset;
@@ -251,7 +251,7 @@ bool CabinetWriter::stageBufferedBlock() {
             const std::uint64_t cut = m_folderLength - m_fill;
             if (m_blockFirstFileStart < cut) return stageAcrossCabinets();
             if (!splitBeforeBufferedBlock()) return false;
-            if (estimate() + need > maxSize()) return fail(ErrorCode::CabinetFile, fio::error_number::TooLarge);
+            if (estimate() + need > maxSize()) return fail(ErrorCode::CabinetFile, error_number::TooLarge);
         }
     }
     if (!m_pipeline->submit(m_fill, m_folderType, m_blockWithHistory, *this, m_error)) return false;
@@ -269,11 +269,11 @@ bool CabinetWriter::appendBlockPart(const FramedBlock& block, std::uint32_t from
                                     std::uint16_t uncompressed) {
     const std::uint32_t headerSize = format::DataHeaderSize + m_params.dataReserve;
     std::uint8_t header[format::DataHeaderSize + format::MaxItemReserve] = {};
-    format::put16(header + 4, static_cast<std::uint16_t>(size));
-    format::put16(header + 6, uncompressed);
+    format::DataHeader fields{0, static_cast<std::uint16_t>(size), uncompressed};
+    format::writeDataHeader(fields, header);
     const std::uint8_t* payload = block.bytes + headerSize + from;
-    const std::uint32_t sum = format::checksum(header + 4, headerSize - 4, format::checksum(payload, size, 0));
-    format::put32(header, sum);
+    fields.csum = format::blockChecksum(header, m_params.dataReserve, payload, size);
+    format::writeDataHeader(fields, header);
     if (!m_partData.append(header, headerSize, m_error) || !m_partData.append(payload, size, m_error)) return false;
     ++m_partBlocks;
     m_folderCompressed += headerSize + size;
@@ -287,7 +287,7 @@ bool CabinetWriter::closeFolder() {
     // Entries of empty files after the last block were weighed with no block.
     if (estimate() > maxSize()) {
         if (!splitBeforeBufferedBlock()) return false;
-        if (estimate() > maxSize()) return fail(ErrorCode::CabinetFile, fio::error_number::TooLarge);
+        if (estimate() > maxSize()) return fail(ErrorCode::CabinetFile, error_number::TooLarge);
     }
     if (!movePart(WholePart, false, WholePart)) return false;
     m_folderType = compression::NoFolder;

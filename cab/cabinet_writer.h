@@ -75,7 +75,7 @@ private:
 
     bool fail(ErrorCode code, int errnoValue);
     bool breakDown();
-    bool abort() { return fail(ErrorCode::UserAbort, 0); }
+    bool abort();
 
     bool prepareFolder(int type, std::uint64_t size);
     void openFolder(int type);

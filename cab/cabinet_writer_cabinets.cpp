@@ -1,6 +1,7 @@
 #include "cab/cabinet_writer.h"
 
 #include "cab/cabinet_assembler.h"
+#include "cab/cabinet_failure.h"
 #include "cab/cabinet_format.h"
 #include "cab/file_entry.h"
 
@@ -29,7 +30,7 @@ bool CabinetWriter::stageAcrossCabinets() {
     blockTaken();
     if (estimate() + block.size + splitReserve() <= maxSize()) return stage(block);
     if (m_cabData.size() + m_partData.size() == 0)
-        return fail(ErrorCode::CabinetFile, fio::error_number::TooLarge);  // not even one block fits
+        return fail(ErrorCode::CabinetFile, error_number::TooLarge);  // not even one block fits
 
     const std::uint32_t headerSize = format::DataHeaderSize + m_params.dataReserve;
     // Files that begin in the block are listed in both cabinets, since its data lies
@@ -42,7 +43,7 @@ bool CabinetWriter::stageAcrossCabinets() {
     if (!askNextCabinet(next) || !movePart(cut, true, cut + uncompressed) || !writeCabinet(&next)) return false;
     const std::uint32_t rest = block.payloadSize - first;
     if (estimate() + headerSize + rest + splitReserve() > maxSize())
-        return fail(ErrorCode::CabinetFile, fio::error_number::TooLarge);
+        return fail(ErrorCode::CabinetFile, error_number::TooLarge);
     if (!appendBlockPart(block, first, rest, uncompressed)) return false;
     m_closeAfterFile = true;
     return m_hooks->status(StatusKind::BlockStaged, block.payloadSize, uncompressed) >= 0 || abort();
@@ -55,7 +56,7 @@ bool CabinetWriter::stageAcrossCabinets() {
 bool CabinetWriter::splitBeforeBufferedBlock() {
     const std::uint64_t cut = m_folderLength - m_fill;
     if (m_cabData.size() + m_partData.size() == 0)
-        return fail(ErrorCode::CabinetFile, fio::error_number::TooLarge);  // not even one block fits
+        return fail(ErrorCode::CabinetFile, error_number::TooLarge);  // not even one block fits
     CabinetParameters next = m_params;
     if (!askNextCabinet(next) || !movePart(cut, false, cut) || !writeCabinet(&next)) return false;
     m_folderLength -= cut;
@@ -74,19 +75,7 @@ bool CabinetWriter::copyPartData() {
         return m_hooks->status(StatusKind::CopyingFolder, static_cast<std::uint32_t>(total),
                                static_cast<std::uint32_t>(total)) >= 0 || abort();
     }
-    if (!m_partData.rewind(m_error)) return false;
-    std::uint64_t done = 0;
-    while (done < total) {
-        const auto want = static_cast<std::uint32_t>(std::min<std::uint64_t>(format::BlockSize, total - done));
-        const std::int64_t n = m_partData.read(m_copyBuffer.data(), want, m_error);
-        if (n < 0) return false;
-        if (n != want) return fail(ErrorCode::TempFile, 5);
-        if (!m_cabData.append(m_copyBuffer.data(), want, m_error)) return false;
-        done += want;
-        if (m_hooks->status(StatusKind::CopyingFolder, static_cast<std::uint32_t>(done),
-                            static_cast<std::uint32_t>(total)) < 0)
-            return abort();
-    }
+    if (!copyStaging(m_partData, m_cabData, m_copyBuffer.data(), format::BlockSize, m_hooks, m_error)) return false;
     return m_partData.create(m_error);
 }
 
@@ -142,9 +131,9 @@ bool CabinetWriter::movePart(std::uint64_t splitAt, bool spanning, std::uint64_t
     }
     if (blocks > 0 || placed > 0) {
         std::uint8_t folderEntry[format::FolderEntrySize + format::MaxItemReserve] = {};
-        format::put32(folderEntry, coffCabStart);
-        format::put16(folderEntry + 4, static_cast<std::uint16_t>(blocks));
-        format::put16(folderEntry + 6, static_cast<std::uint16_t>(m_folderType));
+        format::writeFolderEntry(format::FolderEntry{coffCabStart, static_cast<std::uint16_t>(blocks),
+                                                     static_cast<std::uint16_t>(m_folderType)},
+                                 folderEntry);
         if (!m_cabFolders.append(folderEntry, format::FolderEntrySize + m_params.folderReserve, m_error))
             return false;
         ++m_cabFolderCount;
@@ -164,10 +153,10 @@ bool CabinetWriter::askNextCabinet(CabinetParameters& next) {
     next.dataReserve = m_params.dataReserve;
     next.setId = m_params.setId;
     if (!validName(next.cabinetName) || !validName(next.diskName))
-        return fail(ErrorCode::CabinetFile, fio::error_number::Invalid);
+        return fail(ErrorCode::CabinetFile, error_number::Invalid);
     // Writing the next cabinet over this one would destroy it.
     if (next.cabinetPath + next.cabinetName == m_params.cabinetPath + m_params.cabinetName)
-        return fail(ErrorCode::CabinetFile, fio::error_number::Exists);
+        return fail(ErrorCode::CabinetFile, error_number::Exists);
     return true;
 }
 

@@ -17,10 +17,4 @@ std::uint32_t checksum(const std::uint8_t* data, std::size_t size, std::uint32_t
     return sum ^ last;
 }
 
-std::uint32_t blockChecksum(const std::uint8_t* block, std::uint32_t dataReserve, std::uint32_t payloadSize) {
-    const std::uint32_t headerSize = DataHeaderSize + dataReserve;
-    const std::uint32_t payloadSum = checksum(block + headerSize, payloadSize, 0);
-    return checksum(block + 4, headerSize - 4, payloadSum);
-}
-
 }  // namespace cab::format

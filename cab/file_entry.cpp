@@ -1,5 +1,6 @@
 #include "cab/file_entry.h"
 
+#include "cab/cabinet_failure.h"
 #include "cab/cabinet_format.h"
 
 #include <algorithm>
@@ -9,39 +10,31 @@ namespace cab {
 
 bool appendEntry(StagingFile& file, const FileEntry& entry, CabinetError& error) {
     // Names are at most 255 bytes, so one small buffer holds the whole entry.
-    std::uint8_t bytes[16 + format::MaxNameLength + 1];
-    format::put32(bytes, entry.size);
-    format::put32(bytes + 4, entry.offset);
-    format::put16(bytes + 8, entry.folder);
-    format::put16(bytes + 10, entry.date);
-    format::put16(bytes + 12, entry.time);
-    format::put16(bytes + 14, entry.attributes);
+    std::uint8_t bytes[format::FileEntrySize + format::MaxNameLength + 1];
+    format::writeFileFields(format::FileFields{entry.size, entry.offset, entry.folder, entry.date, entry.time,
+                                               entry.attributes},
+                            bytes);
     const std::size_t nameSize = std::min<std::size_t>(entry.name.size(), format::MaxNameLength);
-    std::memcpy(bytes + 16, entry.name.data(), nameSize);
-    bytes[16 + nameSize] = 0;
-    return file.append(bytes, static_cast<std::uint32_t>(16 + nameSize + 1), error);
+    std::memcpy(bytes + format::FileEntrySize, entry.name.data(), nameSize);
+    bytes[format::FileEntrySize + nameSize] = 0;
+    return file.append(bytes, static_cast<std::uint32_t>(format::FileEntrySize + nameSize + 1), error);
 }
 
 bool readEntry(StagingReader& reader, FileEntry& entry, bool& end, CabinetError& error) {
     if (!reader.atEnd(error, end)) return false;
     if (end) return true;
-    std::uint8_t bytes[16];
+    std::uint8_t bytes[format::FileEntrySize];
     bool truncated = false;
     if (!reader.readExact(bytes, sizeof bytes, truncated, error) ||
-        !reader.readString(entry.name, truncated, error)) {
-        if (truncated) {
-            error.code = static_cast<int>(ErrorCode::TempFile);
-            error.errnoValue = 5;
-            error.failed = true;
-        }
-        return false;
-    }
-    entry.size = format::get32(bytes);
-    entry.offset = format::get32(bytes + 4);
-    entry.folder = format::get16(bytes + 8);
-    entry.date = format::get16(bytes + 10);
-    entry.time = format::get16(bytes + 12);
-    entry.attributes = format::get16(bytes + 14);
+        !reader.readString(entry.name, truncated, error))
+        return truncated ? fail(error, ErrorCode::TempFile, error_number::IoError) : false;
+    const format::FileFields fields = format::readFileFields(bytes);
+    entry.size = fields.cbFile;
+    entry.offset = fields.uoffFolderStart;
+    entry.folder = fields.iFolder;
+    entry.date = fields.date;
+    entry.time = fields.time;
+    entry.attributes = fields.attribs;
     return true;
 }
 

@@ -17,8 +17,6 @@ struct FileEntry {
     std::uint16_t time = 0;
     std::uint16_t attributes = 0;
     std::string name;
-
-    std::uint32_t byteSize() const { return 16 + static_cast<std::uint32_t>(name.size()) + 1; }
 };
 
 // Appends the entry's bytes to `file`.

@@ -1,5 +1,7 @@
 #include "cab/staging_file.h"
 
+#include "cab/cabinet_failure.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -9,11 +11,7 @@ namespace cab {
 namespace fio = platform::fileio;
 
 namespace {
-void fail(CabinetError& error, int errnoValue) {
-    error.code = static_cast<int>(ErrorCode::TempFile);
-    error.errnoValue = errnoValue;
-    error.failed = true;
-}
+bool tempFileFails(CabinetError& error, int errnoValue) { return fail(error, ErrorCode::TempFile, errnoValue); }
 }  // namespace
 
 bool StagingFile::create(CabinetError& error) {
@@ -32,42 +30,40 @@ bool StagingFile::create(CabinetError& error) {
         m_atEnd = true;
         return true;
     }
-    fail(error, err);
-    return false;
+    return tempFileFails(error, err);
 }
 
 bool StagingFile::append(const void* data, std::uint32_t size, CabinetError& error) {
     int err = 0;
     if (!m_atEnd) {
-        if (m_io->seek(m_handle, 0, 2, err) < 0) {
-            fail(error, err);
-            return false;
-        }
+        // The logical end: bytes past it are left over from a truncate.
+        if (m_io->seek(m_handle, static_cast<std::int64_t>(m_size), seek_from::Start, err) < 0)
+            return tempFileFails(error, err);
         m_atEnd = true;
     }
     if (size == 0) return true;
-    if (m_io->write(m_handle, data, size, err) != static_cast<std::int64_t>(size)) {
-        fail(error, err);
-        return false;
-    }
+    if (m_io->write(m_handle, data, size, err) != static_cast<std::int64_t>(size)) return tempFileFails(error, err);
     m_size += size;
     return true;
 }
 
 bool StagingFile::rewind(CabinetError& error) {
     int err = 0;
-    if (m_io->seek(m_handle, 0, 0, err) < 0) {
-        fail(error, err);
-        return false;
-    }
+    if (m_io->seek(m_handle, 0, seek_from::Start, err) < 0) return tempFileFails(error, err);
     m_atEnd = false;
     return true;
+}
+
+void StagingFile::truncate(std::uint64_t size) {
+    if (size >= m_size) return;
+    m_size = size;
+    m_atEnd = false;  // the next append seeks back to the new end
 }
 
 std::int64_t StagingFile::read(void* data, std::uint32_t size, CabinetError& error) {
     int err = 0;
     const std::int64_t n = m_io->read(m_handle, data, size, err);
-    if (n < 0) fail(error, err);
+    if (n < 0) tempFileFails(error, err);
     return n;
 }
 
@@ -92,10 +88,13 @@ void StagingFile::swap(StagingFile& other) noexcept {
 }
 
 bool StagingReader::refill(CabinetError& error) {
-    const std::int64_t n = m_file.read(m_buffer, m_capacity, error);
+    // Reads stop at the logical size: a truncated file may hold more bytes.
+    const auto want = static_cast<std::uint32_t>(std::min<std::uint64_t>(m_capacity, m_file.size() - m_consumed));
+    const std::int64_t n = want == 0 ? 0 : m_file.read(m_buffer, want, error);
     if (n < 0) return false;
     m_position = 0;
     m_filled = static_cast<std::uint32_t>(n);
+    m_consumed += m_filled;
     return true;
 }
 
