@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "jvmhost/jvm_invoker.h"
 #include "launcher/messages.h"
 #include "launcher/server_arguments.h"
 
@@ -32,7 +31,8 @@ void JVMThread::run()
     const std::string classPath = platformClassPath(expandClassPath(m_classPath, m_state->programDirectory));
 
     {
-        jvmhost::JVMInvoker invoker;
+        const std::unique_ptr<ServerVm> vm = m_state->makeVm();
+        ServerVm& invoker = *vm;
         log.log("  JVMThread:JVMInvoker constructed");
         if (!invoker.initVM(classPath, m_state->config, m_state->programDirectory, log)) {
             log.log("  JVMThread:JVM init failed");

@@ -12,6 +12,7 @@
 #include "jvmhost/launcher_vm_options.h"
 #include "launcher/browser.h"
 #include "launcher/ini_config.h"
+#include "launcher/java_server_vm.h"
 #include "launcher/main_thread.h"
 #include "launcher/messages.h"
 #include "launcher/open_document.h"
@@ -111,7 +112,8 @@ wh::Result windowProc(wh::Window window, std::uint32_t message, wh::WParam wPara
         return wh::defWindowProc(window, message, wParam, lParam);
     case NG_START:
         log.log("start create main thread");
-        shell.workers = std::make_shared<WorkerState>(log, shell.config, shell.location.directory, window);
+        shell.workers =
+            std::make_shared<WorkerState>(log, shell.config, shell.location.directory, window, makeJavaServerVm);
         shell.mainThread = std::make_unique<MainThread>(shell.workers, shell.serverArguments,
                                                         std::make_unique<IEBrowser>(), *shell.url);
         log.log("main thread created and are starting");

@@ -10,14 +10,16 @@
 #include "common/logger.h"
 #include "common/thread/sync.h"
 #include "jvmhost/launcher_settings.h"
+#include "launcher/server_vm.h"
 #include "platform/window_host/window_host.h"
 
 namespace launcher {
 
 struct WorkerState {
     WorkerState(Logger& log, jvmhost::LauncherSettings& config, std::string programDirectory,
-                platform::window_host::Window window)
-        : log(log), config(config), programDirectory(std::move(programDirectory)), window(window)
+                platform::window_host::Window window, ServerVmFactory makeVm)
+        : log(log), config(config), programDirectory(std::move(programDirectory)), window(window),
+          makeVm(std::move(makeVm))
     {
     }
 
@@ -25,6 +27,7 @@ struct WorkerState {
     jvmhost::LauncherSettings& config;
     const std::string programDirectory; // ends with the separator
     const platform::window_host::Window window;
+    const ServerVmFactory makeVm;
 
     std::atomic<int> startError{0};
     std::atomic<bool> jvmOk{false};                  // g_jvmOk

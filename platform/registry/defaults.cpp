@@ -5,6 +5,7 @@ namespace platform::registry {
 std::span<const DefaultsProvider> defaultsProviders() {
     static constexpr DefaultsProvider kProviders[] = {
         addJavaSoftDefaults,
+        addBrowserDefaults,
     };
     return kProviders;
 }

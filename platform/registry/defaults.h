@@ -21,4 +21,9 @@ std::span<const DefaultsProvider> defaultsProviders();
 // RuntimeLib the JDK's libjvm.so.
 void addJavaSoftDefaults(KeyTree& tree);
 
+// HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\App Paths\IEXPLORE.EXE:
+// an installed Chromium-family browser started with a private profile of its
+// own (see browser_defaults.cpp); no key when none is installed.
+void addBrowserDefaults(KeyTree& tree);
+
 }  // namespace platform::registry

@@ -1,0 +1,102 @@
+#include "launcher/browser.h"
+
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/threads/threads.h"
+#include "tests/platform/scoped_env.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A stand-in browser: writes its arguments, one per line, and whether the
+// folder given as its profile exists, to the file named by BROWSER_RECORD.
+void writeFakeBrowser(const std::string& path)
+{
+    testsupport::writeFile(path, "#!/bin/sh\n"
+                                 "for a in \"$@\"; do\n"
+                                 "  printf '%s\\n' \"$a\" >> \"$BROWSER_RECORD\"\n"
+                                 "  case \"$a\" in --user-data-dir=*) [ -d \"${a#--user-data-dir=}\" ] && "
+                                 "echo profile-exists >> \"$BROWSER_RECORD\";; esac\n"
+                                 "done\n");
+    chmod(path.c_str(), 0755);
+}
+
+std::vector<std::string> recordedLines(const std::string& file)
+{
+    std::vector<std::string> lines;
+    std::string text = testsupport::readFile(file);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+TEST(BrowserTest, DefaultIsAnInstalledBrowserWithAPrivateProfile)
+{
+    testsupport::TempDir dir;
+    fs::create_directories(dir.path() / "bin");
+    fs::create_directories(dir.path() / "tmp");
+    writeFakeBrowser(dir.file("bin/chromium"));
+    testsupport::ScopedEnv path("PATH", dir.file("bin") + ":/usr/bin:/bin");
+    testsupport::ScopedEnv registry("NORVO_REGISTRY", nullptr);
+    testsupport::ScopedEnv temp("TMPDIR", dir.file("tmp"));
+    testsupport::ScopedEnv record("BROWSER_RECORD", dir.file("record"));
+
+    launcher::IEBrowser browser;
+    for (int start = 0; start < 2; ++start) {
+        const launcher::ProcessHandle process = browser.launch("http://127.0.0.1:1025/x");
+        ASSERT_TRUE(process);
+        EXPECT_EQ(process.wait(10000), platform::threads::kWaitObject0);
+    }
+    const std::vector<std::string> lines = recordedLines(dir.file("record"));
+    ASSERT_EQ(lines.size(), 12u) << testsupport::readFile(dir.file("record"));
+    EXPECT_TRUE(lines[0].starts_with("--user-data-dir=" + dir.file("tmp") + "/lumvane-browser.")) << lines[0];
+    EXPECT_EQ(lines[1], "profile-exists");
+    EXPECT_EQ((std::vector<std::string>(lines.begin() + 2, lines.begin() + 6)),
+              (std::vector<std::string>{"--no-first-run", "--no-default-browser-check", "-new",
+                                        "http://127.0.0.1:1025/x"}));
+    EXPECT_NE(lines[0], lines[6]) << "every start gets its own profile";
+    EXPECT_TRUE(fs::is_empty(dir.path() / "tmp")) << "profiles are removed when the browser ends";
+}
+
+TEST(BrowserTest, RegisteredCommandLineIsSplitAsOnWindows)
+{
+    testsupport::TempDir dir;
+    fs::create_directories(dir.path() / "my apps");
+    writeFakeBrowser(dir.file("my apps/browser"));
+    testsupport::writeFile(dir.file("browser.reg"),
+                           "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App "
+                           "Paths\\IEXPLORE.EXE]\r\n@=\"\\\"" +
+                               dir.file("my apps/browser") + "\\\" --flag \\\"two words\\\" a\\\\\\\\b\"\r\n");
+    testsupport::ScopedEnv registry("NORVO_REGISTRY", dir.file("browser.reg"));
+    testsupport::ScopedEnv record("BROWSER_RECORD", dir.file("record"));
+    launcher::IEBrowser browser;
+    const launcher::ProcessHandle process = browser.launch("http://127.0.0.1");
+    ASSERT_TRUE(process) << browser.path();
+    EXPECT_EQ(process.wait(10000), platform::threads::kWaitObject0);
+    EXPECT_EQ(recordedLines(dir.file("record")),
+              (std::vector<std::string>{"--flag", "two words", "a\\\\b", "-new", "http://127.0.0.1"}));
+}
+
+TEST(BrowserTest, NoBrowserNoProcess)
+{
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir.file("none.reg"), "REGEDIT4\r\n\r\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\"
+                                                 "CurrentVersion\\App Paths\\IEXPLORE.EXE]\r\n");
+    testsupport::ScopedEnv registry("NORVO_REGISTRY", dir.file("none.reg"));
+    launcher::IEBrowser browser;
+    EXPECT_FALSE(browser.launch("http://127.0.0.1"));
+    EXPECT_EQ(browser.path(), "");
+}
+
+} // namespace
