@@ -51,8 +51,10 @@ bool BlockPipeline::start(CabinetError& error) {
     return true;
 }
 
-std::uint8_t* BlockPipeline::input() const {
-    return m_slots[m_submitted % m_slots.size()].input.data();
+std::uint8_t* BlockPipeline::input() const { return inputOf(m_submitted); }
+
+std::uint8_t* BlockPipeline::inputOf(std::uint64_t block) const {
+    return m_slots[block % m_slots.size()].input.data();
 }
 
 void BlockPipeline::compressSlot(std::uint64_t block, BlockCompressor& compressor) {
@@ -98,9 +100,10 @@ bool BlockPipeline::stageNext(BlockSink& sink, CabinetError& error) {
         std::unique_lock lock(m_lock);
         m_blockDone.wait(lock, [&] { return slot(m_staged).done; });
     }
-    Slot& s = slot(m_staged++);
+    const std::uint64_t index = m_staged++;
+    Slot& s = slot(index);
     if (s.outputSize == 0) return fail(error, ErrorCode::Compressor, error_number::None);
-    return sink.stage(FramedBlock{s.output.data(), s.outputSize, s.payloadSize, s.size});
+    return sink.stage(FramedBlock{s.output.data(), s.outputSize, s.payloadSize, s.size, index});
 }
 
 bool BlockPipeline::submit(std::uint32_t size, int type, bool withHistory, BlockSink& sink, CabinetError& error) {
@@ -152,7 +155,7 @@ bool BlockPipeline::compressNow(std::uint32_t size, int type, bool withHistory, 
     }
     ++m_staged;
     if (s.outputSize == 0) return fail(error, ErrorCode::Compressor, error_number::None);
-    out = FramedBlock{s.output.data(), s.outputSize, s.payloadSize, s.size};
+    out = FramedBlock{s.output.data(), s.outputSize, s.payloadSize, s.size, block};
     return true;
 }
 
@@ -161,6 +164,19 @@ bool BlockPipeline::drain(BlockSink& sink, CabinetError& error) {
         if (!stageNext(sink, error)) return false;
     }
     return true;
+}
+
+bool BlockPipeline::drainBefore(std::uint64_t block, BlockSink& sink, CabinetError& error) {
+    while (m_staged < block) {
+        if (!stageNext(sink, error)) return false;
+    }
+    return true;
+}
+
+void BlockPipeline::rewind(std::uint64_t block) {
+    abandon();
+    std::lock_guard guard(m_lock);
+    m_submitted = m_taken = m_staged = block;
 }
 
 void BlockPipeline::abandon() {

@@ -25,6 +25,7 @@ struct FramedBlock {
     std::uint32_t size;              // header and payload
     std::uint32_t payloadSize;       // cbData
     std::uint32_t uncompressedSize;  // cbUncomp
+    std::uint64_t index;             // the block's place in the order of hand-over
 };
 
 class BlockSink {
@@ -62,6 +63,18 @@ public:
     void abandon();
     // Blocks handed over and not yet staged.
     std::uint32_t inFlight() const { return static_cast<std::uint32_t>(m_submitted - m_staged); }
+
+    // Taking blocks back, for a file that has to be dropped after its data began to
+    // flow in. The index the next block handed over gets:
+    std::uint64_t submitted() const { return m_submitted; }
+    // The input buffer of the slot that holds (or will hold) block `block`; its bytes
+    // stay until the slot is handed over again, a few blocks later.
+    std::uint8_t* inputOf(std::uint64_t block) const;
+    // Stages every block handed over before `block`.
+    bool drainBefore(std::uint64_t block, BlockSink& sink, CabinetError& error);
+    // Waits for the blocks in flight, drops every block from `block` on, and makes
+    // `block` the index of the next one; the blocks before it must be staged.
+    void rewind(std::uint64_t block);
 
 private:
     struct Slot {

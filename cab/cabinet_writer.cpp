@@ -6,6 +6,7 @@
 #include "platform/fileio/file_stamp.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace cab {
@@ -80,7 +81,9 @@ CabinetWriter::~CabinetWriter() {
 
 bool CabinetWriter::start() {
     m_copyBuffer = IoBuffer(m_io, format::BlockSize);
-    if (!m_copyBuffer) return fail(ErrorCode::OutOfMemory, 0);
+    m_savedBlock = IoBuffer(m_io, format::BlockSize);
+    m_savedHistory = IoBuffer(m_io, format::BlockSize);
+    if (!m_copyBuffer || !m_savedBlock || !m_savedHistory) return fail(ErrorCode::OutOfMemory, error_number::None);
     m_pipeline = std::make_unique<BlockPipeline>(m_io, std::max(1u, m_options.threads), m_options.level,
                                                  m_params.dataReserve);
     if (!m_pipeline->start(m_error)) return false;
@@ -144,9 +147,10 @@ bool CabinetWriter::addFile(const std::string& sourcePath, const std::string& na
 
     // From here on the folder changes; a failure leaves the writer unusable.
     if (!prepareFolder(compressionType, static_cast<std::uint64_t>(size))) return breakDown();
+    beginFile();
     FileEntry entry;
     entry.size = static_cast<std::uint32_t>(size);
-    entry.offset = static_cast<std::uint32_t>(m_folderLength);
+    entry.offset = static_cast<std::uint32_t>(m_at.folderLength);
     entry.date = stamp.date;
     entry.time = stamp.time;
     entry.attributes = static_cast<std::uint16_t>((stamp.attributes & fio::attribute::Kept) |
@@ -158,22 +162,24 @@ bool CabinetWriter::addFile(const std::string& sourcePath, const std::string& na
     // The file is read up to the size it had when opened.
     std::uint64_t remaining = static_cast<std::uint64_t>(size);
     while (remaining > 0) {
-        const auto want = static_cast<std::uint32_t>(std::min<std::uint64_t>(remaining, format::BlockSize - m_fill));
-        const std::int64_t n = m_io.read(handle, m_pipeline->input() + m_fill, want, err);
+        const auto want =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(remaining, format::BlockSize - m_at.fill));
+        const std::int64_t n = m_io.read(handle, m_pipeline->input() + m_at.fill, want, err);
         if (n < 0) {
             fail(ErrorCode::ReadSource, err);
-            return breakDown();
+            return dropFile();
         }
-        if (n == 0) {  // the file shrank while it was being added
+        if (n == 0) {  // the file ended before its size (it shrank, or it is a special file)
             fail(ErrorCode::ReadSource, error_number::IoError);
-            return breakDown();
+            return dropFile();
         }
-        if (m_fill == 0) m_blockFirstFileStart = entry.offset;
-        m_fill += static_cast<std::uint32_t>(n);
-        m_folderLength += static_cast<std::uint64_t>(n);
+        if (m_at.fill == 0) m_at.blockFirstFileStart = entry.offset;
+        m_at.fill += static_cast<std::uint32_t>(n);
+        m_at.folderLength += static_cast<std::uint64_t>(n);
         remaining -= static_cast<std::uint64_t>(n);
-        if (m_fill == format::BlockSize && !stageBufferedBlock()) return breakDown();
+        if (m_at.fill == format::BlockSize && !stageBufferedBlock()) return breakDown();
     }
+    m_fileStart.reset();
     // A folder continued from the previous cabinet takes no further files: readers
     // join a folder across cabinets only when the same files run across each cut.
     if (m_closeAfterFile && !closeFolder()) return breakDown();
@@ -202,8 +208,8 @@ bool CabinetWriter::flushCabinet(bool getNextCabinet, CabinetHooks& hooks) {
 
 bool CabinetWriter::prepareFolder(int type, std::uint64_t size) {
     const bool typeChange = type != m_folderType;
-    const std::uint64_t blocksNeeded = (m_fill + size + format::BlockSize - 1) / format::BlockSize;
-    const bool folderFull = !typeChange && m_folderBlocks + blocksNeeded > format::MaxCount;
+    const std::uint64_t blocksNeeded = (m_at.fill + size + format::BlockSize - 1) / format::BlockSize;
+    const bool folderFull = !typeChange && m_at.folderBlocks + blocksNeeded > format::MaxCount;
     if ((typeChange || folderFull) && !closeFolder()) return false;
     const bool needFolder = m_folderType == compression::NoFolder;
     const bool cabinetFull = m_cabFileCount + m_partFileCount + 1 > format::MaxCount ||
@@ -217,15 +223,60 @@ void CabinetWriter::openFolder(int type) {
     m_folderType = type;
     m_partBlocks = 0;
     m_partFileCount = 0;
-    m_folderLength = 0;
-    m_folderBlocks = 0;
     m_folderCompressed = 0;
-    m_fill = 0;
-    m_blockWithHistory = false;
-    m_blockFirstFileStart = 0;
+    m_at = StreamPosition{};
+}
+
+void CabinetWriter::beginFile() {
+    m_fileStart = FileStart{m_pipeline->submitted(), m_at, m_partFiles.size(), m_partFileCount, m_partMoves, false,
+                            std::nullopt};
+}
+
+// Before the block the file began in goes to the compressor: its first bytes belong to
+// earlier files, and it compresses with the block before it as history. Both slots are
+// reused a few blocks later, so they are copied aside once per file.
+void CabinetWriter::saveFileStart() {
+    FileStart& start = *m_fileStart;
+    if (start.saved || m_pipeline->submitted() != start.block) return;
+    std::memcpy(m_savedBlock.data(), m_pipeline->inputOf(start.block), start.at.fill);
+    if (start.at.blockWithHistory)
+        std::memcpy(m_savedHistory.data(), m_pipeline->inputOf(start.block - 1), format::BlockSize);
+    start.saved = true;
+}
+
+// A source failed while its data flowed in. The earlier files' blocks still in flight
+// are staged, the file's own ones dropped, and the folder goes back to where it stood
+// before the file; the source's error stays the writer's error.
+bool CabinetWriter::dropFile() {
+    const FileStart start = *m_fileStart;
+    m_fileStart.reset();
+    // The file made a cabinet full and part of it went out with that cabinet.
+    if (m_partMoves != start.partMoves) return breakDown();
+    const CabinetError sourceError = m_error;
+    if (m_pipeline->submitted() > start.block) {
+        if (!m_pipeline->drainBefore(start.block, *this, m_error)) return breakDown();
+        m_pipeline->rewind(start.block);
+        if (start.saved) {
+            std::memcpy(m_pipeline->inputOf(start.block), m_savedBlock.data(), start.at.fill);
+            if (start.at.blockWithHistory)
+                std::memcpy(m_pipeline->inputOf(start.block - 1), m_savedHistory.data(), format::BlockSize);
+        }
+    }
+    if (start.staged) {
+        m_partData.truncate(start.staged->size);
+        m_partBlocks = start.staged->blocks;
+        m_folderCompressed = start.staged->compressed;
+    }
+    m_partFiles.truncate(start.partFilesSize);
+    m_partFileCount = start.partFileCount;
+    m_at = start.at;
+    m_error = sourceError;
+    return false;
 }
 
 bool CabinetWriter::stage(const FramedBlock& block) {
+    if (m_fileStart && !m_fileStart->staged && block.index >= m_fileStart->block)
+        m_fileStart->staged = FileStart::Staged{m_partData.size(), m_partBlocks, m_folderCompressed};
     if (!m_partData.append(block.bytes, block.size, m_error)) return false;
     ++m_partBlocks;
     m_folderCompressed += block.size;
@@ -243,26 +294,27 @@ std::uint32_t CabinetWriter::splitReserve() const {
 // possible size, might not fit the cabinet any more, the cabinet ends here: inside
 // the block when a file runs across its start, else before it.
 bool CabinetWriter::stageBufferedBlock() {
-    const std::uint64_t need = worstBlock(m_fill) + splitReserve();
+    if (m_fileStart) saveFileStart();
+    const std::uint64_t need = worstBlock(m_at.fill) + splitReserve();
     const std::uint64_t inFlight = std::uint64_t{m_pipeline->inFlight()} * worstBlock(format::BlockSize);
     if (estimate() + inFlight + need > maxSize()) {
         if (!m_pipeline->drain(*this, m_error)) return false;
         if (estimate() + need > maxSize()) {
-            const std::uint64_t cut = m_folderLength - m_fill;
-            if (m_blockFirstFileStart < cut) return stageAcrossCabinets();
+            const std::uint64_t cut = m_at.folderLength - m_at.fill;
+            if (m_at.blockFirstFileStart < cut) return stageAcrossCabinets();
             if (!splitBeforeBufferedBlock()) return false;
             if (estimate() + need > maxSize()) return fail(ErrorCode::CabinetFile, error_number::TooLarge);
         }
     }
-    if (!m_pipeline->submit(m_fill, m_folderType, m_blockWithHistory, *this, m_error)) return false;
+    if (!m_pipeline->submit(m_at.fill, m_folderType, m_at.blockWithHistory, *this, m_error)) return false;
     blockTaken();
     return true;
 }
 
 void CabinetWriter::blockTaken() {
-    ++m_folderBlocks;
-    m_fill = 0;
-    m_blockWithHistory = true;  // only a folder's last block is short
+    ++m_at.folderBlocks;
+    m_at.fill = 0;
+    m_at.blockWithHistory = true;  // only a folder's last block is short
 }
 
 bool CabinetWriter::appendBlockPart(const FramedBlock& block, std::uint32_t from, std::uint32_t size,
@@ -282,7 +334,7 @@ bool CabinetWriter::appendBlockPart(const FramedBlock& block, std::uint32_t from
 
 bool CabinetWriter::closeFolder() {
     if (m_folderType == compression::NoFolder) return true;
-    if (m_fill > 0 && !stageBufferedBlock()) return false;
+    if (m_at.fill > 0 && !stageBufferedBlock()) return false;
     if (!m_pipeline->drain(*this, m_error)) return false;
     // Entries of empty files after the last block were weighed with no block.
     if (estimate() > maxSize()) {

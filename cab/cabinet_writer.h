@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace cab {
@@ -53,9 +54,20 @@ public:
     CabinetWriter& operator=(const CabinetWriter&) = delete;
 
     // Appends one file to the current folder, starting a new folder when the
-    // compression type changes. A failure before any of the file was taken in (codes
-    // 1 and 5, or a file too large for any folder) leaves the writer as it was; any
-    // later failure leaves it unusable, and every later call fails with that error.
+    // compression type changes.
+    //
+    // A file that fails on its own account is dropped and the writer stays usable:
+    // further files and the flush go on as if it had never been offered. That covers
+    // a source that cannot be opened or sized (code 1 or 2), an unusable name (1), an
+    // unknown compression type (5), a file too large for any folder (2), and a source
+    // whose reads fail or come up short of its size (2), even after part of it was
+    // taken in: the folder goes back to its state before the file (its staged blocks,
+    // the block being filled, the file entries and counts). Only when the file made
+    // the writer finish a cabinet on the way (a cabinet set) can it not be taken back.
+    //
+    // Any other failure (temporary files, the cabinet file, the compressor, a hook
+    // asking to stop) leaves the writer unusable, and every later call fails with
+    // that error.
     bool addFile(const std::string& sourcePath, const std::string& nameInCabinet, bool execute, int compressionType,
                  CabinetHooks& hooks);
 
@@ -78,6 +90,9 @@ private:
     bool abort();
 
     bool prepareFolder(int type, std::uint64_t size);
+    void beginFile();
+    void saveFileStart();
+    bool dropFile();
     void openFolder(int type);
     bool stageBufferedBlock();
     bool stageAcrossCabinets();
@@ -124,16 +139,44 @@ private:
     StagingFile m_carry;  // entries carried into the next cabinet while splitting
     std::uint32_t m_partBlocks = 0;
     std::uint32_t m_partFileCount = 0;
-    std::uint64_t m_folderLength = 0;      // including the block being filled
-    std::uint32_t m_folderBlocks = 0;      // handed to the compressor, all parts
     std::uint64_t m_folderCompressed = 0;  // staged, all parts
-    std::uint32_t m_fill = 0;              // bytes in the block being filled
-    bool m_blockWithHistory = false;       // the block being filled follows a full block
-    std::uint64_t m_blockFirstFileStart = 0;  // start of the file holding its first byte
-    bool m_closeAfterFile = false;            // the folder continues from the previous cabinet
+    bool m_closeAfterFile = false;         // the folder continues from the previous cabinet
+
+    // Where the folder's stream stands.
+    struct StreamPosition {
+        std::uint64_t folderLength = 0;         // including the block being filled
+        std::uint32_t folderBlocks = 0;         // handed to the compressor, all parts
+        std::uint32_t fill = 0;                 // bytes in the block being filled
+        bool blockWithHistory = false;          // the block being filled follows a full block
+        std::uint64_t blockFirstFileStart = 0;  // start of the file holding its first byte
+    };
+    StreamPosition m_at;
+
+    std::uint64_t m_partMoves = 0;            // times a part went into the cabinet staging
+
+    // Where the open folder stood when the file being added began; set while its data
+    // is read, so that a failing source can be taken out again.
+    struct FileStart {
+        std::uint64_t block = 0;  // the pipeline's index of the block the file begins in
+        StreamPosition at;
+        std::uint64_t partFilesSize = 0;
+        std::uint32_t partFileCount = 0;
+        std::uint64_t partMoves = 0;
+        bool saved = false;  // the block's first `at.fill` bytes (and its history) copied aside
+        // Once a block of the file was staged: the part's data before it.
+        struct Staged {
+            std::uint64_t size;
+            std::uint32_t blocks;
+            std::uint64_t compressed;
+        };
+        std::optional<Staged> staged;
+    };
+    std::optional<FileStart> m_fileStart;
 
     std::unique_ptr<BlockPipeline> m_pipeline;
     IoBuffer m_copyBuffer;
+    IoBuffer m_savedBlock;    // the start of the block a file began in ...
+    IoBuffer m_savedHistory;  // ... and the full block before it
 };
 
 }  // namespace cab

@@ -23,10 +23,10 @@ bool CabinetWriter::validName(const std::string& name) {
 // (uncompressed size 0, as the format marks a block continued in the next cabinet)
 // and the next cabinet, which continues the folder, the rest.
 bool CabinetWriter::stageAcrossCabinets() {
-    const std::uint64_t cut = m_folderLength - m_fill;
-    const auto uncompressed = static_cast<std::uint16_t>(m_fill);
+    const std::uint64_t cut = m_at.folderLength - m_at.fill;
+    const auto uncompressed = static_cast<std::uint16_t>(m_at.fill);
     FramedBlock block{};
-    if (!m_pipeline->compressNow(m_fill, m_folderType, m_blockWithHistory, block, m_error)) return false;
+    if (!m_pipeline->compressNow(m_at.fill, m_folderType, m_at.blockWithHistory, block, m_error)) return false;
     blockTaken();
     if (estimate() + block.size + splitReserve() <= maxSize()) return stage(block);
     if (m_cabData.size() + m_partData.size() == 0)
@@ -54,16 +54,16 @@ bool CabinetWriter::stageAcrossCabinets() {
 // the rest of the folder become a folder of its own in the next one. Its first block
 // is compressed without history, so it needs nothing from this cabinet.
 bool CabinetWriter::splitBeforeBufferedBlock() {
-    const std::uint64_t cut = m_folderLength - m_fill;
+    const std::uint64_t cut = m_at.folderLength - m_at.fill;
     if (m_cabData.size() + m_partData.size() == 0)
         return fail(ErrorCode::CabinetFile, error_number::TooLarge);  // not even one block fits
     CabinetParameters next = m_params;
     if (!askNextCabinet(next) || !movePart(cut, false, cut) || !writeCabinet(&next)) return false;
-    m_folderLength -= cut;
-    m_blockFirstFileStart -= std::min(m_blockFirstFileStart, cut);
-    m_folderBlocks = 0;
+    m_at.folderLength -= cut;
+    m_at.blockFirstFileStart -= std::min(m_at.blockFirstFileStart, cut);
+    m_at.folderBlocks = 0;
     m_folderCompressed = 0;
-    m_blockWithHistory = false;
+    m_at.blockWithHistory = false;
     return true;
 }
 
@@ -84,6 +84,7 @@ bool CabinetWriter::copyPartData() {
 // file running across it (marked in both cabinets), are carried over to start the
 // next part; without a spanning file their offsets restart at the cut.
 bool CabinetWriter::movePart(std::uint64_t splitAt, bool spanning, std::uint64_t blockEnd) {
+    ++m_partMoves;
     const auto index = static_cast<std::uint16_t>(m_cabFolderCount);
     const auto coffCabStart = static_cast<std::uint32_t>(m_cabData.size());
     const std::uint32_t blocks = m_partBlocks;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -26,8 +27,9 @@ public:
     std::string failWritesTo;        // path of a file whose writes fail ...
     std::uint64_t writeBudget = 0;   // ... once this many bytes went through
     bool failTempWrites = false;     // writes to temporary files fail
-    std::string failReadsFrom;       // reads of this file fail
-    std::string shortReadsFrom;      // this file ends early
+    std::string failReadsFrom;       // reads of this file fail ...
+    std::string shortReadsFrom;      // ... or this file ends early ...
+    std::uint64_t readBudget = 0;    // ... once this many of its bytes were read
 
     fio::Handle open(const std::string& path, std::uint32_t flags, std::uint32_t perms, int& err) override {
         const fio::Handle h = m_inner.open(path, flags, perms, err);
@@ -35,12 +37,19 @@ public:
         return h;
     }
     std::int64_t read(fio::Handle h, void* buffer, std::uint32_t count, int& err) override {
-        if (!failReadsFrom.empty() && m_paths[h] == failReadsFrom) {
+        const std::string& path = m_paths[h];
+        if (path.empty() || (path != failReadsFrom && path != shortReadsFrom))
+            return m_inner.read(h, buffer, count, err);
+        std::uint64_t& done = m_read[h];
+        if (done == readBudget) {
+            if (path == shortReadsFrom) return 0;
             err = 9;
             return -1;
         }
-        if (!shortReadsFrom.empty() && m_paths[h] == shortReadsFrom) return 0;
-        return m_inner.read(h, buffer, count, err);
+        const auto allowed = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, readBudget - done));
+        const std::int64_t n = m_inner.read(h, buffer, allowed, err);
+        if (n > 0) done += static_cast<std::uint64_t>(n);
+        return n;
     }
     std::int64_t write(fio::Handle h, const void* buffer, std::uint32_t count, int& err) override {
         const std::string& path = m_paths[h];
@@ -62,6 +71,7 @@ public:
     }
     int close(fio::Handle h, int& err) override {
         m_paths.erase(h);
+        m_read.erase(h);
         return m_inner.close(h, err);
     }
     int remove(const std::string& path, int& err) override { return m_inner.remove(path, err); }
@@ -78,6 +88,7 @@ public:
 private:
     fio::FileIo& m_inner;
     std::map<fio::Handle, std::string> m_paths;
+    std::map<fio::Handle, std::uint64_t> m_read;
     std::uint64_t m_written = 0;
 };
 
@@ -209,25 +220,77 @@ TEST_F(FailureTest, DiskFullWhileStagingIsCodeFourAndFinal) {
     EXPECT_FALSE(fs::exists(cabinet));
 }
 
-TEST_F(FailureTest, SourceReadFailuresAreCodeTwoAndFinal) {
-    struct Row {
-        bool shortRead;
-        int errnoValue;
-    } rows[] = {{false, 9}, {true, 5}};
-    for (const Row& row : rows) {
-        const std::string src = source("r", 100000);
-        (row.shortRead ? io.shortReadsFrom : io.failReadsFrom) = src;
-        auto writer = create(cabinet);
-        ASSERT_TRUE(writer);
-        EXPECT_FALSE(writer->addFile(src, "r", false, 1, hooks));
-        expectError(writer->error(), 2, row.errnoValue);
-        io.shortReadsFrom.clear();
-        io.failReadsFrom.clear();
-        // The folder holds part of a file now: the writer refuses to go on.
-        EXPECT_FALSE(writer->addFile(source("ok", 10), "ok", false, 1, hooks));
-        expectError(writer->error(), 2, row.errnoValue);
-        EXPECT_FALSE(writer->flushCabinet(false, hooks));
-        EXPECT_FALSE(fs::exists(cabinet));
+// A source whose reads fail or come up short is dropped wherever it fails: before its
+// first byte, inside the block it began in, or blocks later (past the ring of blocks
+// in flight, so that the slots of its first block and its history were reused). The
+// writer then goes on as if it had never been offered: the cabinet is byte for byte
+// the one written without it, whatever came before it in the folder.
+TEST_F(FailureTest, FailingSourcesAreDroppedAndTheCabinetIsAsWithoutThem) {
+    struct Before {
+        const char* label;
+        std::vector<std::size_t> sizes;
+    } befores[] = {{"nothing", {}},
+                   {"a part of a block", {1000}},
+                   {"a full block and a part", {40000}},
+                   {"two whole blocks", {32768, 32768}}};
+    struct Failure {
+        std::size_t size;
+        std::uint64_t readable;
+    } failures[] = {{4096, 23}, {200000, 0}, {200000, 50000}, {500000, 300000}};
+
+    const auto build = [&](const std::vector<std::string>& files, const std::string& failing, unsigned threads,
+                           const std::string& out) {
+        cab::CabinetParameters params;
+        params.cabinetPath = out;
+        cab::WriterOptions options;
+        options.threads = threads;
+        auto writer = cab::CabinetWriter::create(error, params, io, options);
+        ASSERT_TRUE(writer) << cab::describe(error);
+        for (const std::string& file : files) {
+            ASSERT_TRUE(writer->addFile(file, fs::path(file).filename().string(), false, 1, hooks))
+                << cab::describe(writer->error());
+        }
+        if (!failing.empty()) {
+            const int expectedErrno = failing == io.shortReadsFrom ? 5 : 9;
+            EXPECT_FALSE(writer->addFile(failing, "failing", false, 1, hooks));
+            expectError(writer->error(), 2, expectedErrno);
+        }
+        const std::string after = scratch.file("after");
+        ASSERT_TRUE(writer->addFile(after, "after", false, 1, hooks)) << cab::describe(writer->error());
+        ASSERT_TRUE(writer->flushCabinet(false, hooks)) << cab::describe(writer->error());
+    };
+    writeFile(scratch.file("after"), makeData(70000, 5));
+    const std::string failing = source("failing", 0);
+
+    for (const Before& before : befores) {
+        std::vector<std::string> files;
+        std::vector<std::pair<std::string, Bytes>> contents;
+        for (std::size_t i = 0; i < before.sizes.size(); ++i) {
+            const std::string name = "before" + std::to_string(i);
+            contents.emplace_back(name, makeData(before.sizes[i], static_cast<std::uint32_t>(i) + 20));
+            writeFile(scratch.file(name), contents.back().second);
+            files.push_back(scratch.file(name));
+        }
+        contents.emplace_back("after", readFile(scratch.file("after")));
+        for (unsigned threads : {1u, 2u}) {
+            const std::string reference = scratch.file("reference.cab");
+            build(files, "", threads, reference);
+            expectReadersAgree(reference, contents, scratch);
+            for (const Failure& failure : failures) {
+                for (bool shortRead : {true, false}) {
+                    SCOPED_TRACE(std::string(before.label) + ", " + std::to_string(threads) + " threads, " +
+                                 std::to_string(failure.readable) + " of " + std::to_string(failure.size) +
+                                 (shortRead ? " bytes, then the end" : " bytes, then an error"));
+                    writeFile(failing, makeData(failure.size, 3));
+                    io.readBudget = failure.readable;
+                    (shortRead ? io.shortReadsFrom : io.failReadsFrom) = failing;
+                    build(files, failing, threads, cabinet);
+                    io.shortReadsFrom.clear();
+                    io.failReadsFrom.clear();
+                    EXPECT_TRUE(readFile(cabinet) == readFile(reference)) << "differs from the cabinet without it";
+                }
+            }
+        }
     }
 }
 
