@@ -5,8 +5,6 @@
 namespace quenlo {
 namespace {
 
-constexpr const char* kExceptionClass = "com/norvo/builder/BuilderException";
-
 [[noreturn]] void missing(const char* operation, const char* name) {
     throw msidb::MsiException(std::string(operation) + ": " + name + " is missing", 0);
 }
@@ -14,12 +12,7 @@ constexpr const char* kExceptionClass = "com/norvo/builder/BuilderException";
 }  // namespace
 
 void raiseBuilderException(JNIEnv* env, const char* message) noexcept {
-    if (env->ExceptionCheck()) return;
-    jclass exceptionClass = env->FindClass(kExceptionClass);
-    if (exceptionClass == nullptr) return;  // FindClass left its own error pending
-    // A failing ThrowNew leaves the VM's error about it pending instead.
-    static_cast<void>(env->ThrowNew(exceptionClass, message));
-    env->DeleteLocalRef(exceptionClass);
+    jnibridge::throwJavaException(env, kBuilderExceptionClass, message);
 }
 
 std::string required(const JniString& argument, const char* operation, const char* name) {

@@ -4,13 +4,17 @@
 
 #include "builder/builder_state.h"
 #include "builder/jni_string.h"
+#include "jni/native_boundary.h"
 
 #include <jni.h>
 
 #include <exception>
 #include <string>
+#include <utility>
 
 namespace quenlo {
+
+inline constexpr const char* kBuilderExceptionClass = "com/norvo/builder/BuilderException";
 
 // Raises BuilderException with `message` unless the VM already has an
 // exception pending (a failed conversion, a missing exception class), which
@@ -18,17 +22,12 @@ namespace quenlo {
 void raiseBuilderException(JNIEnv* env, const char* message) noexcept;
 
 // Runs `work` under the natives' lock; whatever it throws is handed to Java
-// instead of unwinding into the VM.
+// as a BuilderException instead of unwinding into the VM.
 template <class Work>
 void runNative(JNIEnv* env, Work&& work) noexcept {
     const auto serialized = serializeNatives();
-    try {
-        work();
-    } catch (const std::exception& error) {
-        raiseBuilderException(env, error.what());
-    } catch (...) {
-        raiseBuilderException(env, "Unexpected failure in the native builder");
-    }
+    jnibridge::convertFailures(env, kBuilderExceptionClass, "Unexpected failure in the native builder",
+                               std::forward<Work>(work));
 }
 
 // The text of an argument for which null and empty mean absent: nullptr then.

@@ -25,6 +25,16 @@ JVMInvoker::~JVMInvoker() {
     }
 }
 
+void JVMInvoker::leaveVmRunning() noexcept {
+    if (m_attachedThread && m_vm) static_cast<void>(m_vm->DetachCurrentThread());
+    if (m_library) m_library->keepLoaded();
+    m_vm = nullptr;
+    m_env = nullptr;
+    m_createdVm = false;
+    m_attachedThread = false;
+    m_logger = nullptr;
+}
+
 void JVMInvoker::log(const char* text) const {
     if (m_logger) m_logger->log(text);
 }

@@ -52,6 +52,11 @@ public:
     // Java exception (described on standard error).
     bool runClass() noexcept;
 
+    // Hands the VM and its library over to the process: they stay after this
+    // host is gone (a VM cannot be created twice in one process; a later
+    // host joins it). The host stops logging.
+    void leaveVmRunning() noexcept;
+
     // True while a prepared class's static main runs; readable from any thread.
     bool running() const { return m_running.load(); }
 

@@ -1,4 +1,6 @@
-#include "builder/jni_string.h"
+#include "jni/jni_string.h"
+
+namespace jnibridge {
 
 JniString::JniString(JNIEnv* env, jstring string) : m_env(env), m_string(string) {
     if (string == nullptr) return;
@@ -9,3 +11,5 @@ JniString::JniString(JNIEnv* env, jstring string) : m_env(env), m_string(string)
 JniString::~JniString() {
     if (m_text != nullptr) m_env->ReleaseStringUTFChars(m_string, m_text);
 }
+
+}  // namespace jnibridge
