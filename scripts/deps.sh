@@ -7,6 +7,7 @@ packages=(
   libmspack-dev
   zlib1g-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   openjdk-17-jdk-headless
+  chromium iproute2 util-linux binutils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -63,10 +64,21 @@ struct Host {
     bool signalPending = false;
 };
 
+// Never destroyed: the signal thread may use it until the process is gone.
+template <typename T>
+class Immortal {
+public:
+    Immortal() { ::new (static_cast<void*>(m_storage)) T(); }
+    T& get() { return *std::launder(reinterpret_cast<T*>(m_storage)); }
+
+private:
+    alignas(T) unsigned char m_storage[sizeof(T)];
+};
+
 Host& host()
 {
-    static Host instance;
-    return instance;
+    static Immortal<Host> instance;
+    return instance.get();
 }
 
 WindowProc procedureOf(Window window)

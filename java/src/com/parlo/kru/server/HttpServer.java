@@ -7,6 +7,7 @@ import java.io.OutputStream;
 import java.io.PrintWriter;
 import java.net.InetAddress;
 import java.net.InetSocketAddress;
+import java.net.Socket;
 import java.net.URI;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
@@ -98,12 +99,27 @@ public final class HttpServer {
         server.start();
         note("started on port " + port + " serving " + root);
         if (stdout) System.out.println("HttpServer: port " + port + ", folder " + root);
+        warmUp(port);
         stopped.await();
         // Stopped and its threads ended, so that the VM can be destroyed.
         server.stop(0);
         workers.shutdown();
         workers.awaitTermination(5, TimeUnit.SECONDS);
         note("stopped");
+    }
+
+    /**
+     * Answers one request of its own, so that the classes of the request path are loaded before the first client
+     * (the launcher's probe) arrives; a failure only costs the first client that time.
+     */
+    private void warmUp(int port) {
+        try (Socket socket = new Socket(InetAddress.getLoopbackAddress(), port)) {
+            socket.setSoTimeout(5000);
+            socket.getOutputStream().write("HEAD / HTTP/1.0\r\n\r\n".getBytes(StandardCharsets.US_ASCII));
+            socket.getInputStream().readAllBytes();
+        } catch (IOException e) {
+            note("warm-up failed: " + e);
+        }
     }
 
     private void note(String line) {
