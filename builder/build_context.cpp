@@ -1,29 +1,31 @@
 #include "builder/build_context.h"
 
 #include "builder/paths.h"
+#include "platform/files/file_system.h"
 #include "builder/trace.h"
 #include "msidb/msi_exception.h"
 #include "msidb/summary_information.h"
 #include "msidb/tables.h"
 #include "msidb/view.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <algorithm>
 #include <exception>
-#include <filesystem>
-#include <system_error>
+#include <optional>
 
 namespace quenlo {
 namespace {
 
-namespace fs = std::filesystem;
+namespace files = platform::files;
 
 constexpr const char* kLogFile = "quenlo.log";
 constexpr const char* kCabinetFile = "media.cab";
 constexpr const char* kCabinetStream = "media.cab";
 constexpr const char* kCabinetReference = "#media.cab";
+constexpr const char* kStagingPrefix = ".quenlo-";
+constexpr const char* kStagedPackage = "package.msi";
 constexpr int kDiskId = 1;
+// What libmsi adds to the name of a package it commits (its temporary files beside it).
+constexpr std::size_t kCommitNameReserve = 32;
 
 // Summary information property ids.
 constexpr unsigned kTitle = 2;
@@ -47,23 +49,58 @@ void require(const char* value, const char* name) {
     if (value == nullptr) fail(std::string("init: ") + name + " is missing");
 }
 
-// Makes room for the new package. Failures are not reported here: whatever
-// stays in the way makes writing the package fail later.
-void removeExisting(const std::string& path) {
-    std::error_code error;
-    fs::permissions(fs::path(path), fs::perms::owner_write, fs::perm_options::add, error);
-    static_cast<void>(fs::remove(fs::path(path), error));
+// Paths the system cannot hold are refused here, with the path in the message;
+// the database library would overrun its buffers on them.
+void requireHoldablePath(const std::string& folder, const std::string& name) {
+    const std::string path = joinPath(folder, name);
+    const std::size_t staged = joinPath(folder, std::string(kStagingPrefix) + "XXXXXX").size() + 1 +
+                               std::string(kStagedPackage).size() + kCommitNameReserve;
+    if (std::max(path.size(), staged) > files::maxPathLength())
+        fail("Cannot create the package '" + path + "': the path is longer than the system allows (" +
+             std::to_string(files::maxPathLength()) + " bytes)");
+    if (name.size() > files::maxNameLength(folder))
+        fail("Cannot create the package '" + path + "': the file name is longer than the system allows (" +
+             std::to_string(files::maxNameLength(folder)) + " bytes)");
 }
 
-// The payload file must be there and readable before its row is written.
-void requireReadableFile(const std::string& path) {
-    std::error_code error;
-    const auto status = fs::status(fs::path(path), error);
-    if (!fs::exists(status)) fail("Cannot find a file '" + path + "'");
-    if (fs::is_directory(status)) fail("Cannot read a file '" + path + "': it is a directory");
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) fail("Cannot read a file '" + path + "': " + std::strerror(errno));
-    std::fclose(file);
+// The payload file must be a regular file (links followed) that can be read
+// before its row is written; its type is known before it is opened, so a FIFO
+// or a device is never opened at all.
+std::uint64_t requireReadableFile(const std::string& path) {
+    const files::Entry entry = files::lookUp(path);
+    if (entry.kind == files::EntryKind::Missing) {
+        if (entry.error == 0) fail("Cannot find a file '" + path + "'");
+        fail("Cannot read a file '" + path + "': " + files::describeError(entry.error));
+    }
+    if (entry.kind == files::EntryKind::Directory) fail("Cannot read a file '" + path + "': it is a directory");
+    if (entry.kind != files::EntryKind::Regular)
+        fail("Cannot read a file '" + path + "': it is not a regular file");
+    if (const int error = files::checkReadable(path); error != 0)
+        fail("Cannot read a file '" + path + "': " + files::describeError(error));
+    return entry.size;
+}
+
+// The File row that `key` has now, if any, to be put back when the new one must go.
+std::optional<msidb::Record> currentFileRow(msidb::Database& package, msidb::FileTable& files,
+                                            const std::string& key) {
+    msidb::View view(package, files.findQuery(key));
+    const MSIHANDLE fetched = view.fetch();
+    view.close();
+    if (fetched == 0) return std::nullopt;
+    return msidb::Record(fetched);
+}
+
+// Puts the File table back as it was before a row for `key` was written.
+void restoreFileRow(msidb::Database& package, msidb::FileTable& files, const std::string& key,
+                    const std::optional<msidb::Record>& previous) {
+    if (previous) {
+        files.save(*previous);  // insert-or-replace puts the earlier values back
+        return;
+    }
+    msidb::View view(package, files.findQuery(key));
+    msidb::Record written;
+    if (view.fetch(written)) view.modify(written.handle(), MSIMODIFY_DELETE);
+    view.close();
 }
 
 // Cabinet failures reach Java like every other failure of the builder.
@@ -89,16 +126,32 @@ void BuildContext::releaseCabinet() noexcept {
     m_cabinet.reset();
 }
 
+void BuildContext::removeStaging() noexcept {
+    files::removeTree(m_stagingFolder);
+    m_stagingFolder.clear();
+    m_stagedPackage.clear();
+}
+
 void BuildContext::abandonPackage() noexcept {
     releaseCabinet();
     std::unique_ptr<msidb::Database> abandoned = std::move(m_database);
-    if (!abandoned) return;
-    try {
-        abandoned->close();
-    } catch (const std::exception&) {
-        // The package is given up either way; a handle that would not close
-        // leaves nothing to commit.
+    if (abandoned) {
+        try {
+            abandoned->close();
+        } catch (const std::exception&) {
+            // The package is given up either way; a handle that would not close
+            // leaves nothing to commit.
+        }
     }
+    removeStaging();
+}
+
+void BuildContext::releaseAtExit() noexcept {
+    releaseCabinet();
+    // The database handle is left to the process's end: closing it would call
+    // into a database layer that may already be torn down. Its staged file goes.
+    static_cast<void>(m_database.release());
+    removeStaging();
 }
 
 void BuildContext::init(const char* basedir, const char* targetFolder, const char* filename) {
@@ -112,6 +165,10 @@ void BuildContext::init(const char* basedir, const char* targetFolder, const cha
 
     m_baseDir = basedir;
     m_targetFolder = targetFolder;
+    if (m_targetFolder.size() > files::maxPathLength()) {
+        logLine("Cannot create " + m_targetFolder);
+        fail("Cannot create output folder");
+    }
     if (!isDirectory(m_targetFolder) && !createDirectoryWithParents(m_targetFolder)) {
         logLine("Cannot create " + m_targetFolder);
         fail("Cannot create output folder");
@@ -120,21 +177,26 @@ void BuildContext::init(const char* basedir, const char* targetFolder, const cha
     m_packageName = filename;
     m_outputPath = joinPath(m_targetFolder, m_packageName);
     logLine("Full output path " + m_outputPath);
+    requireHoldablePath(m_targetFolder, m_packageName);
 
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(fs::path(m_outputPath), error))) {
-        logLine("Path is exist. Try to remove");
-        removeExisting(m_outputPath);
-    }
+    // What is at the output path now is replaced only when flush has the new package ready.
+    if (files::lookUpLink(m_outputPath).kind != files::EntryKind::Missing) logLine("Path is exist. Try to remove");
+
+    int error = 0;
+    m_stagingFolder = files::makePrivateDirectory(m_targetFolder, kStagingPrefix, error);
+    if (m_stagingFolder.empty())
+        fail("Cannot create the package '" + m_outputPath + "': no staging folder beside it (" +
+             files::describeError(error) + ")");
+    m_stagedPackage = joinPath(m_stagingFolder, kStagedPackage);
 
     logLine("Create empty msi file");
-    m_database = std::make_unique<msidb::Database>(m_outputPath, msidb::OpenMode::Create);
+    m_database = std::make_unique<msidb::Database>(m_stagedPackage, msidb::OpenMode::Create);
 
     const std::string templatePath = templatePackagePath(m_baseDir);
     logLine("Merge with " + templatePath);
     m_database->merge(templatePath);
 
-    const std::string cabinetPath = joinPath(m_targetFolder, kCabinetFile);
+    const std::string cabinetPath = joinPath(m_stagingFolder, kCabinetFile);
     logLine("Create temp cab file: " + cabinetPath);
     m_cabinet = std::make_unique<MediaCabinet>(cabinetPath);
     cabinetStep([&] { m_cabinet->start(); });
@@ -145,31 +207,28 @@ void BuildContext::init(const char* basedir, const char* targetFolder, const cha
 void BuildContext::addFile(const std::string& fileKey, const std::string& component, const std::string& fileName,
                            const std::string& sourcePath) {
     msidb::Database& package = database("addFile");
-    requireReadableFile(sourcePath);
-    std::error_code error;
-    const auto size = fs::file_size(fs::path(sourcePath), error);
+    const std::uint64_t size = requireReadableFile(sourcePath);
 
     msidb::FileRow row;
     row.setFile(fileKey);
     row.setComponent(component);
     row.setFileName(fileName);
-    row.setFileSize(static_cast<int>(static_cast<std::uint32_t>(error ? 0 : size)));  // the low 32 bits
+    row.setFileSize(static_cast<int>(static_cast<std::uint32_t>(size)));  // the low 32 bits
     row.setSequence(m_nextSequence);
     msidb::FileTable files(package);
+    const std::optional<msidb::Record> previous = currentFileRow(package, files, fileKey);
     files.save(row);
 
     if (m_cabinet) {
         try {
             m_cabinet->add(sourcePath, fileKey);
         } catch (const CabinetFailure& failure) {
-            // A row whose file is not in the cabinet would install nothing: take it out again.
+            // A row whose file is not in the cabinet would install nothing.
             try {
-                msidb::View view(package, files.findQuery(fileKey));
-                msidb::Record written;
-                if (view.fetch(written)) view.modify(written.handle(), MSIMODIFY_DELETE);
-                view.close();
-            } catch (const msidb::MsiException&) {
-                // The cabinet failure below is what the caller needs to hear about.
+                restoreFileRow(package, files, fileKey, previous);
+            } catch (const msidb::MsiException& restoreFailure) {
+                fail(std::string(failure.what()) + "; the File row of '" + fileKey +
+                     "' could not be put back: " + restoreFailure.what());
             }
             fail(failure.what());
         }
@@ -182,9 +241,26 @@ void BuildContext::embedCabinet() {
     msidb::Database& package = *m_database;
     msidb::StreamsTable(package).save(msidb::StreamRow(kCabinetStream, m_cabinet->path()));
     msidb::MediaTable(package).save(msidb::MediaRow(kDiskId, m_cabinet->fileCount(), "", kCabinetReference, "", ""));
-    std::error_code error;
-    static_cast<void>(fs::remove(fs::path(m_cabinet->path()), error));  // already embedded; a leftover is harmless
+    // Already embedded; a leftover would go with the staging folder anyway.
+    static_cast<void>(files::removeFile(m_cabinet->path()));
     releaseCabinet();
+}
+
+// The committed package must really be there: the database library has been
+// seen to report success while its own rename failed.
+void BuildContext::publishPackage() {
+    const files::Entry staged = files::lookUp(m_stagedPackage);
+    std::string problem;
+    if (staged.kind != files::EntryKind::Regular || staged.size == 0) {
+        problem = "the committed package was not written";
+    } else if (const int error = files::replace(m_stagedPackage, m_outputPath); error != 0) {
+        problem = files::describeError(error);
+    }
+    removeStaging();
+    if (!problem.empty()) {
+        logLine("Cannot write " + m_outputPath + ": " + problem);
+        fail("Cannot write the package '" + m_outputPath + "': " + problem);
+    }
 }
 
 void BuildContext::flush() {
@@ -194,13 +270,25 @@ void BuildContext::flush() {
     m_database->commit();
     // Once close is called the handle is gone whatever it reports.
     std::unique_ptr<msidb::Database> closing = std::move(m_database);
-    closing->close();
+    try {
+        closing->close();
+    } catch (...) {
+        removeStaging();
+        throw;
+    }
+    publishPackage();
 }
 
 void BuildContext::terminate() {
     releaseCabinet();
     std::unique_ptr<msidb::Database> abandoned = std::move(m_database);
-    if (abandoned) abandoned->close();
+    try {
+        if (abandoned) abandoned->close();
+    } catch (...) {
+        removeStaging();
+        throw;
+    }
+    removeStaging();
 }
 
 msidb::Database& BuildContext::database(const char* operation) {

@@ -9,11 +9,15 @@ namespace quenlo {
 namespace {
 
 // The context lives until the process ends. At exit the database layer's
-// handle table may already be gone, so the context is left as it is then:
-// an open package is not committed, and every log line is already written.
+// handle table may already be gone, so no database call is made then: an open
+// package is not committed, but its staged files and the cabinet's temporary
+// files are removed and the log gets its last line.
 class ContextSlot {
 public:
-    ~ContextSlot() { static_cast<void>(m_context.release()); }
+    ~ContextSlot() {
+        if (m_context) m_context->releaseAtExit();
+        m_context.reset();  // finishes the log
+    }
 
     BuildContext* get() const { return m_context.get(); }
     void reset(std::unique_ptr<BuildContext> context = nullptr) { m_context = std::move(context); }

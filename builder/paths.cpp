@@ -1,21 +1,16 @@
 #include "builder/paths.h"
 
 #include <optional>
-#include <system_error>
 
 namespace quenlo {
 namespace {
 
-namespace fs = std::filesystem;
+namespace files = platform::files;
 
 // Only a platform whose separator is the backslash knows "\\server\share".
 constexpr bool kHasUncPaths = kPathSeparator == '\\';
 
-bool createOne(const std::string& path) {
-    std::error_code error;
-    fs::create_directory(fs::path(path), error);
-    return !error;
-}
+bool createOne(const std::string& path) { return files::createDirectory(path) == 0; }
 
 // Where to look for the separators that end the parents to create: after
 // the root, the drive, or a UNC path's share; from the start for a relative
@@ -47,10 +42,7 @@ std::string templatePackagePath(const std::string& baseDir) {
     return baseDir + kPathSeparator + "Templates" + kPathSeparator + "EmptyInstaller.msi";
 }
 
-bool isDirectory(const std::string& path) {
-    std::error_code error;
-    return fs::is_directory(fs::path(path), error);
-}
+bool isDirectory(const std::string& path) { return files::lookUp(path).kind == files::EntryKind::Directory; }
 
 bool createDirectoryWithParents(const std::string& requested) {
     std::string path = requested;

@@ -1,12 +1,13 @@
 // Path composition for the files the builder reads and writes.
 #pragma once
 
-#include <filesystem>
+#include "platform/files/file_system.h"
+
 #include <string>
 
 namespace quenlo {
 
-inline constexpr char kPathSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
+inline constexpr char kPathSeparator = platform::files::kPathSeparator;
 
 // `folder`, a separator unless it already ends with one, then `name`.
 std::string joinPath(const std::string& folder, const std::string& name);

@@ -7,20 +7,19 @@ namespace {
 
 constexpr char kLineEnd[] = "\r\n";
 
-// The stream is binary everywhere; line feeds become CR LF here rather than
-// through a text-mode stream, so the file is the same on every platform.
-void writeTranslated(std::ofstream& stream, const char* text)
+// Line feeds become CR LF here, so the file is the same on every platform.
+void writeTranslated(platform::files::AppendFile& file, const char* text)
 {
     for (;;) {
         const char* feed = std::strchr(text, '\n');
         if (feed == nullptr)
             break;
-        stream.write(text, feed - text);
-        stream.write(kLineEnd, 2);
+        file.write(text, static_cast<std::size_t>(feed - text));
+        file.write(kLineEnd, 2);
         text = feed + 1;
     }
-    stream.write(text, static_cast<std::streamsize>(std::strlen(text)));
-    stream.write(kLineEnd, 2);
+    file.write(text, std::strlen(text));
+    file.write(kLineEnd, 2);
 }
 
 } // namespace
@@ -31,9 +30,9 @@ FileLogger::~FileLogger()
 {
     try {
         std::lock_guard<std::mutex> guard(m_lock);
-        if (m_started && m_stream.is_open()) {
+        if (m_started && m_file.isOpen()) {
             writeLine("Log stopped");
-            m_stream.close();
+            m_file.close();
         }
     } catch (...) {
         // A log that cannot be finished is left as it is; never fail at exit.
@@ -44,14 +43,13 @@ void FileLogger::open(const char* name) noexcept
 {
     try {
         std::lock_guard<std::mutex> guard(m_lock);
-        if (m_stream.is_open())
-            m_stream.close();
-        m_stream.clear();
+        m_file.close();
         m_started = true;
         if (name == nullptr || *name == '\0')
             return;
-        m_stream.open(name, std::ios::out | std::ios::binary | std::ios::trunc);
-        writeLine("Log started");
+        // A log that cannot be created receives nothing, as documented above.
+        if (m_file.open(name) == 0)
+            writeLine("Log started");
     } catch (...) {
         // Logging is best effort: an open that throws leaves the log dropping lines.
     }
@@ -72,11 +70,9 @@ void FileLogger::writeLine(const char* text) noexcept
     if (text == nullptr)
         text = "(null)";
     try {
-        if (m_stream.is_open()) {
-            writeTranslated(m_stream, text);
-            // Write errors stay in the stream's state; later lines are dropped with them.
-            m_stream.flush();
-        }
+        // Every line goes straight to the file; after a failed write the rest are dropped.
+        if (m_file.isOpen())
+            writeTranslated(m_file, text);
     } catch (...) {
         // The stream does not throw unless asked to; stay silent if it does.
     }

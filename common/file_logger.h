@@ -1,9 +1,9 @@
 #pragma once
 
-#include <fstream>
 #include <mutex>
 
 #include "common/logger.h"
+#include "platform/files/file_system.h"
 
 // The log file: "Log started", the callers' lines, "Log stopped". Every line
 // ends in carriage return and line feed on every platform and is flushed when
@@ -29,7 +29,7 @@ public:
 private:
     void writeLine(const char* text) noexcept; // caller holds m_lock
 
-    std::ofstream m_stream;
+    platform::files::AppendFile m_file;
     bool m_started = false; // open() was called, whether or not it succeeded
     const Echo m_echo;
     std::mutex m_lock;

@@ -2,14 +2,28 @@
 # Sets up the machine, builds from scratch and runs every test:
 # the full build (unit tests, integration tests with a real JVM, msitools,
 # cabextract and gcab as readers, and Wine's msiexec as the installer engine),
-# then the native unit tests again under AddressSanitizer and UBSan.
+# then the native unit tests again under AddressSanitizer and UBSan, and the
+# tests that exercise threads under ThreadSanitizer.
+# No check may skip here: a missing tool fails its check.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
 bash "$root/scripts/wine.sh" install
-rm -rf "$root/build" "$root/build-asan"
+export QUENLO_ALLOW_SKIP=0
+# Text through the tools is UTF-8, as on a user's machine.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+rm -rf "$root/build" "$root/build-asan" "$root/build-tsan"
 "$root/scripts/build.sh" "$root/build" -DQUENLO_BENCH=ON
-(cd "$root/build" && ctest --output-on-failure -j2)
+(cd "$root/build" && ctest --output-on-failure --no-tests=error -j2)
+
+echo "== native unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 "$root/scripts/build.sh" "$root/build-asan" -DQUENLO_SANITIZE=ON -DQUENLO_BENCH=OFF
 (cd "$root/build-asan" &&
-  LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" ctest --output-on-failure -j2 -L unit)
+  LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" G_DEBUG=fatal-criticals \
+    ctest --output-on-failure --no-tests=error -j2 -L unit)
+
+echo "== tests that exercise threads under ThreadSanitizer"
+"$root/scripts/build.sh" "$root/build-tsan" -DQUENLO_TSAN=ON -DQUENLO_BENCH=OFF
+(cd "$root/build-tsan" &&
+  TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tests/tsan.supp" \
+    ctest --output-on-failure --no-tests=error -j2 -L tsan)

@@ -217,13 +217,14 @@ final class ApiSuite {
         equal("flushed package", rowSet("ALLUSERS\t1", "Written\tyes"), rows(pkg, "Property"));
         noPackage("after flush and terminate");
 
-        // The same package again, abandoned: the earlier file is removed and nothing is committed.
+        // The same package again, abandoned: nothing is committed, and the earlier package
+        // stays as it was, since only a flush replaces it.
         Quenlo.init(BASE, OUT, "twice.msi");
         Quenlo.addProperty("Abandoned", "yes");
         works("terminate", Quenlo::terminate);
         works("second terminate", Quenlo::terminate);
         works("flush after terminate", Quenlo::flush);
-        isTrue("an abandoned package is not written", !Files.exists(pkg));
+        equal("the earlier package is kept", rowSet("ALLUSERS\t1", "Written\tyes"), rows(pkg, "Property"));
     }
 
     static void secondInit() throws Exception {

@@ -34,7 +34,6 @@ final class FilesSuite {
         Check.run("files of edge sizes in nested folders", FilesSuite::edgeSizes);
         Check.run("failures leave the build usable", FilesSuite::failures);
         Check.run("an empty cabinet and a restarted numbering", FilesSuite::emptyAndRestart);
-        Check.run("a full disk", FilesSuite::fullDisk);
     }
 
     /** Runs a tool; returns its output, or throws with what it said. */
@@ -187,41 +186,4 @@ final class FilesSuite {
         isTrue("terminate leaves no package", !Files.exists(Path.of("abandon", "x.msi")));
         isTrue("terminate leaves no cabinet", !Files.exists(Path.of("abandon", "media.cab")));
     }
-
-    /** The target folder on a 1 MB file system: the cabinet cannot be written. Needs root. */
-    static void fullDisk() throws Exception {
-        Path small = Files.createDirectories(Path.of("small"));
-        try {
-            tool("mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", small.toAbsolutePath().toString());
-        } catch (IOException e) {
-            say("SKIP full disk: cannot mount a small file system here (" + e.getMessage().trim() + ")");
-            return;
-        }
-        try {
-            Path payload = Path.of("big.bin");
-            byte[] data = new byte[3 * 1024 * 1024];
-            new Random(7).nextBytes(data);
-            Files.write(payload, data);
-            Quenlo.init(BASE, small.toString(), "full.msi");
-            Quenlo.addFile("big", "Top", "big.bin", 0, payload.toString());
-            try {
-                Quenlo.flush();
-                Check.fail("flush on a full disk succeeded");
-            } catch (com.norvo.builder.BuilderException e) {
-                say("full disk: " + e.getMessage());
-                isTrue("the message names the cabinet: " + e.getMessage(), e.getMessage().contains("media.cab"));
-            }
-            Quenlo.terminate();
-            isTrue("no half-written cabinet", !Files.exists(small.resolve("media.cab")));
-            // The context is still good for the next package.
-            Quenlo.init(BASE, "after-full", "ok.msi");
-            Quenlo.addFile("small", "Top", "s.txt", 0, Files.writeString(Path.of("s.txt"), "s").toString());
-            Quenlo.flush();
-            equal("a package after the failure", rowSet("small\tTop\ts.txt\t1\t\t\t\t1"),
-                    rows(Path.of("after-full", "ok.msi"), "File"));
-        } finally {
-            tool("umount", small.toAbsolutePath().toString());
-        }
-    }
-
 }

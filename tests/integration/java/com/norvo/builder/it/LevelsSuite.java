@@ -39,8 +39,12 @@ final class LevelsSuite {
         Check.run("back to level 0", LevelsSuite::backToZero);
     }
 
+    /** The build log, with the random part of each staging folder's name as "XXXXXX". */
     static String log() throws IOException {
-        return Files.exists(LOG) ? new String(Files.readAllBytes(LOG), StandardCharsets.UTF_8) : null;
+        return Files.exists(LOG)
+                ? new String(Files.readAllBytes(LOG), StandardCharsets.UTF_8)
+                        .replaceAll("/\\.quenlo-[A-Za-z0-9]{6}/", "/.quenlo-XXXXXX/")
+                : null;
     }
 
     static String lines(String... lines) {
@@ -76,7 +80,7 @@ final class LevelsSuite {
         Quenlo.setImitMode(1);
         Quenlo.init(BASE, "out1", "p.msi");
         equal("log after init", lines("Log started", "Full output path out1/p.msi", "Create empty msi file",
-                "Merge with " + TEMPLATE, "Create temp cab file: out1/media.cab"), log());
+                "Merge with " + TEMPLATE, "Create temp cab file: out1/.quenlo-XXXXXX/media.cab"), log());
         Quenlo.addProperty("Level", "1");
         Quenlo.flush();
         equal("package written at level 1", rowSet("ALLUSERS\t1", "Level\t1"), rows(Path.of("out1", "p.msi"), "Property"));
@@ -88,12 +92,12 @@ final class LevelsSuite {
         Quenlo.addProperty("Abandoned", "yes");
         equal("log after three more inits", lines("Log started",
                 "Full output path out1/p.msi", "Create empty msi file", "Merge with " + TEMPLATE,
-                "Create temp cab file: out1/media.cab",
+                "Create temp cab file: out1/.quenlo-XXXXXX/media.cab",
                 "Full output path out1/p.msi", "Path is exist. Try to remove", "Create empty msi file",
-                "Merge with " + TEMPLATE, "Create temp cab file: out1/media.cab",
+                "Merge with " + TEMPLATE, "Create temp cab file: out1/.quenlo-XXXXXX/media.cab",
                 "Cannot create out1/plain/sub",
                 "Full output path out1/open.msi", "Create empty msi file", "Merge with " + TEMPLATE,
-                "Create temp cab file: out1/media.cab"), log());
+                "Create temp cab file: out1/.quenlo-XXXXXX/media.cab"), log());
     }
 
     static void negativeLevel() throws Exception {
@@ -103,7 +107,7 @@ final class LevelsSuite {
         isTrue("the package open at setImitMode is not committed", !Files.exists(Path.of("out1", "open.msi")));
         Quenlo.init(BASE, "outn", "p.msi");
         equal("a new context logs afresh", lines("Log started", "Full output path outn/p.msi",
-                "Create empty msi file", "Merge with " + TEMPLATE, "Create temp cab file: outn/media.cab"), log());
+                "Create empty msi file", "Merge with " + TEMPLATE, "Create temp cab file: outn/.quenlo-XXXXXX/media.cab"), log());
         Quenlo.flush();
         isTrue("package written at level -5", Msi.readable(Path.of("outn", "p.msi")));
     }

@@ -11,13 +11,14 @@ public final class Suites {
 
     public static void main(String[] args) {
         if (args.length != 1) {
-            System.err.println("usage: Suites api|levels|files");
+            System.err.println("usage: Suites api|levels|files|hardening");
             System.exit(2);
         }
         switch (args[0]) {
             case "api" -> ApiSuite.run();
             case "levels" -> LevelsSuite.run();
             case "files" -> FilesSuite.run();
+            case "hardening" -> HardeningSuite.run();
             default -> {
                 System.err.println("unknown suite " + args[0]);
                 System.exit(2);
