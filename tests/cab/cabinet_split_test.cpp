@@ -1,7 +1,6 @@
 // Cabinet sets: a writer whose cabinets fill up continues in the next one, marking
 // files that run across cabinets. cabextract reads the sets.
 
-#include "cab/cabinet_format.h"
 #include "cab/cabinet_writer.h"
 #include "platform/fileio/system_file_io.h"
 #include "tests/cab/cab_test_support.h"
@@ -14,7 +13,10 @@ namespace {
 
 using namespace cabtest;
 namespace fs = std::filesystem;
-namespace mark = cab::format::mark;
+// iFolder values of files that span cabinets, as the format defines them.
+constexpr std::uint16_t kContinuedFromPrev = 0xFFFD;
+constexpr std::uint16_t kContinuedToNext = 0xFFFE;
+constexpr std::uint16_t kPrevAndNext = 0xFFFF;
 
 // Names the cabinets of a set "set-1.cab", "set-2.cab", ...
 class SetHooks final : public cab::CabinetHooks {
@@ -177,9 +179,9 @@ TEST_F(SplitTest, SpanningFilesCarryAllThreeMarks) {
     ASSERT_TRUE(writeSet(sources, hooks));
     const std::vector<Cabinet> set = checkSet(hooks.names, 80000);
     ASSERT_GE(set.size(), 4u);
-    EXPECT_EQ(set.front().files.back().folder, mark::ContinuedToNext);
-    EXPECT_EQ(set[1].files.front().folder, mark::PrevAndNext);
-    EXPECT_EQ(set.back().files.front().folder, mark::ContinuedFromPrev);
+    EXPECT_EQ(set.front().files.back().folder, kContinuedToNext);
+    EXPECT_EQ(set[1].files.front().folder, kPrevAndNext);
+    EXPECT_EQ(set.back().files.front().folder, kContinuedFromPrev);
     for (const Cabinet& cab : set) {
         EXPECT_EQ(cab.files.back().name, "huge");
         EXPECT_EQ(cab.files.back().size, 300000u);
@@ -197,7 +199,7 @@ TEST_F(SplitTest, CutsBetweenFilesStartFreshFolders) {
     const std::vector<Cabinet> set = checkSet(hooks.names, 70000);
     for (const Cabinet& cab : set) {
         for (const FileRecord& f : cab.files) {
-            EXPECT_LT(f.folder, mark::ContinuedFromPrev) << f.name << " is marked though no file spans a cut";
+            EXPECT_LT(f.folder, kContinuedFromPrev) << f.name << " is marked though no file spans a cut";
             EXPECT_EQ(f.offset % 32768, 0u);
         }
         EXPECT_EQ(cab.files.front().offset, 0u) << "a fresh folder starts at offset 0";
