@@ -61,9 +61,12 @@ public:
     // a source that cannot be opened or sized (code 1 or 2), an unusable name (1), an
     // unknown compression type (5), a file too large for any folder (2), and a source
     // whose reads fail or come up short of its size (2), even after part of it was
-    // taken in: the folder goes back to its state before the file (its staged blocks,
-    // the block being filled, the file entries and counts). Only when the file made
-    // the writer finish a cabinet on the way (a cabinet set) can it not be taken back.
+    // taken in: the folder goes back to its state before the file's data (its staged
+    // blocks, the block being filled, the file entries and counts). What the file set
+    // off before its data stays done: a folder closed because its compression type
+    // differed, and a cabinet finished because it was full. Only when the file made
+    // the writer finish a cabinet on the way through its data (a cabinet set) is it
+    // not taken back, and the writer is unusable.
     //
     // Any other failure (temporary files, the cabinet file, the compressor, a hook
     // asking to stop) leaves the writer unusable, and every later call fails with
