@@ -31,7 +31,12 @@ bool JVMInvoker::initVM(const std::string& classPath, LauncherSettings& settings
         const std::string library = launcherJvmLibrary(settings, programDirectory);
         if (library.empty() || !loadLibrary(library)) return false;
         const std::uint64_t megabytes = platform::memory::totalPhysicalBytes() >> 20;
-        return acquireVm(launcherVmOptions(settings, classPath, megabytes, log));
+        const std::vector<std::string> options = launcherVmOptions(settings, classPath, megabytes, log);
+        if (!heapSizesConsistent(options)) {
+            log.log("  initial heap larger than the maximum heap: VM not created");
+            return false;
+        }
+        return acquireVm(options);
     } catch (...) {
         return false; // only allocation can throw here; the VM does not exist then
     }

@@ -66,6 +66,30 @@ std::vector<std::string> launcherVmOptions(LauncherSettings& settings, const std
 
 namespace jvmhost {
 
+namespace {
+
+// Megabytes of "-Xms<n>m" / "-Xmx<n>m" written as plain digits; -1 otherwise.
+long long heapMegabytes(const std::string& option, const char* prefix)
+{
+    if (option.rfind(prefix, 0) != 0 || option.size() < 6 || option.back() != 'm') return -1;
+    const std::string digits = option.substr(4, option.size() - 5);
+    if (digits.empty() || digits.size() > 12 || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::stoll(digits);
+}
+
+} // namespace
+
+bool heapSizesConsistent(const std::vector<std::string>& options)
+{
+    long long initial = -1;
+    long long maximum = -1;
+    for (const std::string& option : options) {
+        if (const long long value = heapMegabytes(option, "-Xms"); value >= 0) initial = value;
+        if (const long long value = heapMegabytes(option, "-Xmx"); value >= 0) maximum = value;
+    }
+    return initial < 0 || maximum < 0 || initial <= maximum;
+}
+
 std::string launcherJvmLibrary(LauncherSettings& settings, const std::string& programDirectory)
 {
     const std::string configured = settings.getValue("webserver", "jre_path");

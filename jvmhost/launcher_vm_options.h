@@ -18,6 +18,11 @@ std::string maximumHeapText(LauncherSettings& settings, std::uint64_t physicalMe
 std::vector<std::string> launcherVmOptions(LauncherSettings& settings, const std::string& classPath,
                                            std::uint64_t physicalMegabytes, Logger& log);
 
+// False when the options ask for an initial heap larger than the maximum
+// one: the VM would end the whole process on that instead of failing. Sizes
+// that are not plain numbers are left to the VM, which refuses them itself.
+bool heapSizesConsistent(const std::vector<std::string>& options);
+
 // The VM library the launcher uses: "jre_path" relative to the program
 // directory when set, else the registry's. Empty when there is none or the
 // path would be longer than kMaxLibraryPath.

@@ -60,6 +60,25 @@ TEST(VmOptionsTest, OptionListInOrder)
     EXPECT_TRUE(quiet.lines().empty());
 }
 
+TEST(VmOptionsTest, InitialHeapAboveMaximumIsRefused)
+{
+    struct Case {
+        Strings options;
+        bool consistent;
+    };
+    const Case cases[] = {
+        {{"-Xms64m", "-Xmx256m"}, true},
+        {{"-Xms256m", "-Xmx256m"}, true},
+        {{"-Xms512m", "-Xmx256m"}, false},
+        {{"-Xms512m", "-Xmx256m", "-Xmx1024m"}, true}, // the VM takes the last one
+        {{"-Xms512m", "-Xmxbigm"}, true},              // left to the VM, which refuses it
+        {{"-Xms1g", "-Xmx256m"}, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(jvmhost::heapSizesConsistent(c.options), c.consistent) << c.options[0] << " " << c.options[1];
+    }
+}
+
 TEST(VmOptionsTest, ConfiguredRuntimeComesBeforeTheRegistry)
 {
     testsupport::TempDir dir;
