@@ -241,8 +241,8 @@ void MainThread::shutdown()
         // Deleting it now would pull the object from under its running thread;
         // it is left to the end of the process, which must then not wait for it.
         log.log("  JVMThread did not end in time - left running until the process exits");
+        m_state->abandonedVmThread = m_jvmThread.release();
         m_state->vmThreadAbandoned = true;
-        static_cast<void>(m_jvmThread.release());
         return;
     }
     m_jvmThread.reset();

@@ -9,6 +9,7 @@
 
 #include "common/logger.h"
 #include "common/thread/sync.h"
+#include "common/thread/thread.h"
 #include "jvmhost/launcher_settings.h"
 #include "launcher/server_vm.h"
 #include "platform/window_host/window_host.h"
@@ -33,8 +34,11 @@ struct WorkerState {
     std::atomic<bool> jvmOk{false};                  // g_jvmOk
     thread::SyncEvent jvmReady{false, false};        // g_jvmReady
     // Set when a VM thread outlived its wait at exit: the process must then
-    // end without running anything that thread may still use.
+    // end without running anything that thread may still use. The thread's
+    // object is left alive (never deleted under its running thread) and
+    // recorded here.
     std::atomic<bool> vmThreadAbandoned{false};
+    std::atomic<thread::Thread*> abandonedVmThread{nullptr};
 };
 
 } // namespace launcher

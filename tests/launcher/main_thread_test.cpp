@@ -28,6 +28,8 @@ using Strings = std::vector<std::string>;
 struct VmScript {
     bool initOk = true;
     bool prepareOk = true;
+    bool ignoreShutdown = false;
+    std::atomic<bool> release{false}; // ends a server that ignores its shutdown
     std::uint16_t defaultPort = 0;
     std::mutex lock;
     Strings arguments;
@@ -67,7 +69,12 @@ public:
             char buffer[256] = {};
             const ssize_t got = ::recv(peer, buffer, sizeof buffer - 1, 0);
             const std::string request(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
-            if (request.starts_with("GET /shutdown ")) {
+            if (request.starts_with("GET /shutdown ") && !m_script.ignoreShutdown) {
+                ::close(peer);
+                ::close(fd);
+                return true;
+            }
+            if (m_script.release) {
                 ::close(peer);
                 ::close(fd);
                 return true;
@@ -145,11 +152,11 @@ protected:
         m_config.loadText(settings);
         const std::uint16_t base = launchertest::freePortRun(3);
         m_script.defaultPort = base;
-        auto state = std::make_shared<launcher::WorkerState>(m_log, m_config, "/opt/app/", m_window, [this] {
+        m_state = std::make_shared<launcher::WorkerState>(m_log, m_config, "/opt/app/", m_window, [this] {
             return std::make_unique<FakeServerVm>(m_script);
         });
         auto thread = std::make_unique<launcher::MainThread>(
-            state, std::move(arguments), std::make_unique<FakeBrowser>(m_browserLock, m_browsers, m_urls), m_url);
+            m_state, std::move(arguments), std::make_unique<FakeBrowser>(m_browserLock, m_browsers, m_urls), m_url);
         thread->m_portSearch = {base, static_cast<std::uint16_t>(base + 1), static_cast<std::uint16_t>(base + 3)};
         thread->m_probeTiming = {50, 2000};
         return thread;
@@ -195,6 +202,7 @@ protected:
 
     TestLog m_log;
     launcher::IniConfig m_config;
+    std::shared_ptr<launcher::WorkerState> m_state;
     VmScript m_script;
     launcher::ServerUrl m_url{"http://127.0.0.1", "index.html"};
     wh::Window m_window = 0;
@@ -304,6 +312,40 @@ TEST_F(MainThreadTest, VmFailuresReportStartErrors)
             << m_log.text();
         EXPECT_EQ(browserCount(), 0u);
     }
+}
+
+TEST_F(MainThreadTest, VmThreadThatOutlivesItsWaitIsLeftAlone)
+{
+    auto mainThread = makeMainThread("", {});
+    m_script.ignoreShutdown = true;
+    mainThread->start();
+    ASSERT_TRUE(waitForMessage(launcher::NG_STARTED)) << m_log.text();
+    const auto started = std::chrono::steady_clock::now();
+    mainThread.reset(); // 5 ignored requests, then the 10-second wait
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_TRUE(m_state->vmThreadAbandoned);
+    EXPECT_TRUE(m_log.inOrder({"  trying to shut down web server 5 times", "  shutdown request sent.",
+                               "  JVMThread did not end in time - left running until the process exits",
+                               "  ~MainThread:exit"}))
+        << m_log.text();
+    EXPECT_FALSE(m_log.has("  ~JVMThread() finished")) << "its object was not destroyed";
+    const Strings lines = m_log.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "  shutdown request sent."), 5);
+
+    // What the process's end does to it here: the server ends and its thread finishes on a live object.
+    m_script.release = true;
+    std::unique_ptr<thread::Thread> left(m_state->abandonedVmThread.load());
+    ASSERT_TRUE(left);
+    // Any connection wakes the server's accept.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(m_script.defaultPort);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::close(fd);
+    EXPECT_EQ(left->wait(10000), platform::threads::kWaitObject0);
+    EXPECT_TRUE(m_log.has("  JVMThread:JVMInvoker deleted"));
 }
 
 } // namespace
