@@ -9,6 +9,7 @@
 #include "platform/cabinet_reader/cabinet_reader.h"
 
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -41,6 +42,15 @@ bool copyCabinetStream(msidb::Database& module, const std::string& path) {
     return true;
 }
 
+bool holdsExactly(const platform::cabinet::CabinetReader& reader, const std::vector<std::string>& fileOrder) {
+    const auto& entries = reader.entries();
+    if (entries.size() != fileOrder.size()) return false;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].name != fileOrder[i]) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void repackModuleCabinet(msidb::Database& module, const std::vector<std::string>& fileOrder,
@@ -51,17 +61,32 @@ void repackModuleCabinet(msidb::Database& module, const std::vector<std::string>
         fail("the module has " + std::to_string(fileOrder.size()) + " files but no " + kCabinetStream + " stream");
     }
     platform::cabinet::CabinetReader reader(source);
-    std::map<std::string, std::size_t> byName;
-    for (std::size_t i = 0; i < reader.entries().size(); ++i) byName.emplace(reader.entries()[i].name, i);
-
-    std::vector<std::string> extracted;
-    extracted.reserve(fileOrder.size());
+    // Already what the package needs (the usual case: a module's cabinet follows its
+    // Sequence): it goes in as it is, as the system's component hands it out.
+    if (holdsExactly(reader, fileOrder)) {
+        std::error_code ec;
+        std::filesystem::copy_file(source, cabinetPath, std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) fail("cannot write the module's cabinet to '" + cabinetPath + "': " + ec.message());
+        return;
+    }
+    // Numbered names: File keys are not guaranteed to be good file names.
+    std::vector<std::string> extracted(fileOrder.size());
+    std::map<std::string, std::size_t> wanted;
     for (std::size_t n = 0; n < fileOrder.size(); ++n) {
-        const auto it = byName.find(fileOrder[n]);
-        if (it == byName.end()) fail("the module's cabinet lacks the file '" + fileOrder[n] + "'");
-        // Numbered names: File keys are not guaranteed to be good file names.
-        extracted.push_back((scratch.path() / ("f" + std::to_string(n))).string());
-        reader.extract(it->second, extracted.back());
+        wanted.emplace(fileOrder[n], n);
+        extracted[n] = (scratch.path() / ("f" + std::to_string(n))).string();
+    }
+    // In the cabinet's own order: libmspack decompresses a folder from its start whenever
+    // an extraction goes backwards, which for a reversed cabinet costs quadratic time.
+    std::vector<bool> found(fileOrder.size(), false);
+    for (std::size_t i = 0; i < reader.entries().size(); ++i) {
+        const auto it = wanted.find(reader.entries()[i].name);
+        if (it == wanted.end() || found[it->second]) continue;
+        reader.extract(i, extracted[it->second]);
+        found[it->second] = true;
+    }
+    for (std::size_t n = 0; n < fileOrder.size(); ++n) {
+        if (!found[n]) fail("the module's cabinet lacks the file '" + fileOrder[n] + "'");
     }
 
     MediaCabinet::Settings settings;

@@ -1,7 +1,7 @@
 #pragma once
 // The module's files: its cabinet stream "MergeModule.CABinet" read with the cabinet
-// reader and written anew by our cabinet writer, each file named by its File key, in
-// the order the merged package numbers them.
+// reader and, unless it already holds exactly the module's files in Sequence order under
+// their File keys, written anew by our cabinet writer in that order.
 
 #include <string>
 #include <vector>

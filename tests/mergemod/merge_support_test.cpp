@@ -58,22 +58,29 @@ TEST(MergeSupport, EachModuleGetsItsOwnCabinetAndDisk) {
     const std::string pkg = buildPackage(dir, "app.msi", 2);
     const auto before = tempLeftovers();
     quenlo::mergeModuleIntoPackage(pkg, module("widgets").c_str(), "Complete", "INSTALLDIR");
+    quenlo::mergeModuleIntoPackage(pkg, module("gadgets").c_str(), "Complete", "INSTALLDIR");
     quenlo::mergeModuleIntoPackage(pkg, module("notes").c_str(), "Complete", "INSTALLDIR");
     EXPECT_EQ(tempLeftovers(), before) << "temporary cabinet left behind";
 
-    // widgets: Sequence 3 to 6 on DiskId 2; notes has no files and adds no Sequence.
+    // widgets: Sequence 3 to 6 on DiskId 2, gadgets 7 and 8 on DiskId 3; notes has no files
+    // and its medium covers no Sequence.
     EXPECT_THAT(exportedRows(pkg, "Media"),
-                ElementsAre("1\t2\t\t#media.cab\t\t", "2\t6\t\t#mmjre.cab\t\t", "3\t6\t\t#mmjre2.cab\t\t"));
-    for (const char* stream : {"mmjre.cab", "mmjre2.cab"}) {
+                ElementsAre("1\t2\t\t#media.cab\t\t", "2\t6\t\t#mmjre.cab\t\t", "3\t8\t\t#mmjre2.cab\t\t",
+                            "4\t8\t\t#mmjre3.cab\t\t"));
+    for (const char* stream : {"mmjre.cab", "mmjre2.cab", "mmjre3.cab"}) {
         run("msiinfo extract '" + pkg + "' " + stream + " > '" + dir.file(stream) + "'");
         EXPECT_THAT(run("gcab -t '" + dir.file(stream) + "'"), Not(HasSubstr("error"))) << stream;
     }
     EXPECT_THAT(run("cabextract -t '" + dir.file("mmjre.cab") + "'"), HasSubstr("All done, no errors"));
+    // A module cabinet that already follows the Sequence goes in unchanged.
+    run("msiinfo extract '" + module("gadgets") + "' MergeModule.CABinet > '" + dir.file("gadgets.cab") + "'");
+    EXPECT_TRUE(readFile(dir.file("gadgets.cab")) == readFile(dir.file("mmjre2.cab")));
     // The package reads back whole with an independent extractor.
     const std::string unpacked = dir.file("unpacked");
     run("msiextract -C '" + unpacked + "' '" + pkg + "'");
     EXPECT_EQ(readFile(unpacked + "/App/Widgets/widget.txt"), "widget core\n");
     EXPECT_EQ(readFile(unpacked + "/App/Widgets/docs/deep/empty.txt"), "");
+    EXPECT_EQ(readFile(unpacked + "/App/Gadgets/tools/pulley.txt"), "pulley\n");
     EXPECT_EQ(readFile(unpacked + "/App/f1"), "f1");
 }
 
