@@ -1,4 +1,5 @@
 #include "launcher/browser.h"
+#include "launcher/open_document.h"
 
 #include <filesystem>
 #include <string>
@@ -97,6 +98,39 @@ TEST(BrowserTest, NoBrowserNoProcess)
     launcher::IEBrowser browser;
     EXPECT_FALSE(browser.launch("http://127.0.0.1"));
     EXPECT_EQ(browser.path(), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST(OpenDocumentTest, RegisteredHandlerOfTheFileNamesExtension)
+{
+    testsupport::TempDir dir;
+    fs::create_directories(dir.path() / "viewer");
+    writeFakeBrowser(dir.file("viewer/view"));
+    const std::string reg = "REGEDIT4\r\n\r\n"
+                            "[HKEY_CLASSES_ROOT\\.htm]\r\n@=\"htmlfile\"\r\n\r\n"
+                            "[HKEY_CLASSES_ROOT\\htmlfile\\shell\\open\\command]\r\n@=\"\\\"" +
+                            dir.file("viewer/view") + "\\\" \\\"%1\\\"\"\r\n\r\n"
+                            "[HKEY_CLASSES_ROOT\\.txt]\r\n@=\"txtfile\"\r\n\r\n"
+                            "[HKEY_CLASSES_ROOT\\txtfile\\shell\\verb1\\command]\r\n@=\"/usr/bin/editor %1\"\r\n";
+    testsupport::writeFile(dir.file("types.reg"), reg);
+    testsupport::ScopedEnv registry("NORVO_REGISTRY", dir.file("types.reg"));
+    testsupport::ScopedEnv record("BROWSER_RECORD", dir.file("record"));
+
+    EXPECT_EQ(launcher::registeredHandler("/opt/App/tcpip\\tcp_ip.htm"), dir.file("viewer/view"));
+    EXPECT_EQ(launcher::registeredHandler("/opt/My.App/tcpip/readme.txt"), "/usr/bin/editor")
+        << "the extension is the file name's, not the dotted folder's; verb1 when open is missing";
+    EXPECT_EQ(launcher::registeredHandler("/opt/App/page.unknown"), "");
+    EXPECT_EQ(launcher::registeredHandler("/opt/App/noextension"), "");
+
+    const std::string page = dir.file("tcp_ip.htm");
+    ASSERT_TRUE(launcher::openDocument(page));
+    for (int i = 0; i < 500 && testsupport::readFile(dir.file("record")).empty(); ++i) {
+        platform::threads::sleepMilliseconds(10);
+    }
+    EXPECT_EQ(recordedLines(dir.file("record")), (std::vector<std::string>{page}));
 }
 
 } // namespace
