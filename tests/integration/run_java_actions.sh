@@ -9,5 +9,5 @@ shift 4
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
-exec "$java" -Xcheck:jni -Dquenlo.library="$library" -cp "$classpath" com.norvo.builder.it.JavaActionSuite \
+exec "$java" -Xcheck:jni -Dquenlo.library="$library" -cp "$classpath" com.norvo.ca.suite.JavaActionSuite \
   "$1" "$2" "$work" "$3" "$4" "$5" "$6"
