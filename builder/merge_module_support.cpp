@@ -198,6 +198,9 @@ void mergeModuleIntoPackage(const std::string& packagePath, const char* modulePa
     msidb::StreamsTable(package).save(msidb::StreamRow(medium.streamName, cabinet.path()));
     const msidb::MediaRow media(medium.diskId, highestFileSequence(package), "", "#" + medium.streamName, "", "");
     msidb::MediaTable(package).save(media);
+    // Committed here rather than by the destructor, which could not report a failure.
+    package.commit();
+    package.close();
 }
 
 }  // namespace quenlo

@@ -39,9 +39,16 @@ std::unique_ptr<msidb::Database> openFile(const std::string& path, msidb::OpenMo
 MergeEngine::MergeEngine() = default;
 
 MergeEngine::~MergeEngine() {
-    // Whatever is still open is abandoned: only closeDatabase(true) commits.
-    if (m_module) m_module->close();
-    if (m_package) m_package->close();
+    // Whatever is still open is abandoned: only closeDatabase(true) commits. A failing
+    // close has nobody left to tell and must not end the process from a destructor.
+    for (auto* database : {m_module.get(), m_package.get()}) {
+        if (database == nullptr) continue;
+        try {
+            database->close();
+        } catch (const std::exception&) {
+            // deliberately dropped: see above
+        }
+    }
 }
 
 pm::HRESULT MergeEngine::guarded(const std::function<void()>& work) {
