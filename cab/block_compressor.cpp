@@ -71,13 +71,17 @@ struct BlockCompressor::Stream {
 
 namespace {
 
+// A stored deflate block: a header byte, LEN and NLEN, then the bytes as they are.
+constexpr std::uint8_t StoredFinalHeader = 0x01;  // BFINAL = 1, BTYPE = 00, padding to the byte boundary
+constexpr std::uint32_t StoredOverhead = 5;
+
 // One stored deflate block holding all of `in`: never larger than the input plus 5.
 std::uint32_t storeBlock(const std::uint8_t* in, std::uint32_t size, std::uint8_t* out) {
-    out[0] = 0x01;  // BFINAL = 1, BTYPE = 00, padding to the byte boundary
-    format::put16(out + 1, static_cast<std::uint16_t>(size));
-    format::put16(out + 3, static_cast<std::uint16_t>(~size));
-    std::memcpy(out + 5, in, size);
-    return size + 5;
+    out[0] = StoredFinalHeader;
+    format::put16(out + 1, static_cast<std::uint16_t>(size));   // LEN
+    format::put16(out + 3, static_cast<std::uint16_t>(~size));  // NLEN
+    std::memcpy(out + StoredOverhead, in, size);
+    return size + StoredOverhead;
 }
 
 }  // namespace
@@ -109,7 +113,8 @@ std::uint32_t BlockCompressor::compress(int type, const std::uint8_t* in, std::u
     z.next_out = out + 2;
     z.avail_out = OutputCapacity - 2;
     const int result = deflate(&z, Z_FINISH);
-    if (result == Z_STREAM_END && z.total_out <= size + 5) return 2 + static_cast<std::uint32_t>(z.total_out);
+    if (result == Z_STREAM_END && z.total_out <= size + StoredOverhead)
+        return 2 + static_cast<std::uint32_t>(z.total_out);
     if (result != Z_STREAM_END && result != Z_OK && result != Z_BUF_ERROR) return 0;
     // Incompressible: a stored block keeps the payload within the format's limit of
     // 32768 + 12 bytes, which deflate's own framing can pass.

@@ -17,7 +17,8 @@ bool tempFileFails(CabinetError& error, int errnoValue) { return fail(error, Err
 bool StagingFile::create(CabinetError& error) {
     discard();
     int err = 0;
-    for (int attempt = 0; attempt < 11; ++attempt) {
+    constexpr int Attempts = 11;
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
         std::string name;
         if (!m_io->tempName(name, err)) continue;
         const fio::Handle handle = m_io->open(name, fio::open_flag::ReadWrite | fio::open_flag::Create |
