@@ -81,7 +81,8 @@ TEST(ServerArgumentsTest, TooManyLauncherArgumentsAreRefusedNotOverrun)
 TEST(ServerArgumentsTest, ClassPathForTheVm)
 {
     EXPECT_EQ(launcher::expandClassPath(".\\a.jar;./b.jar", "C:\\APP\\"), "C:\\APP\\a.jar;./b.jar");
-    EXPECT_EQ(launcher::expandClassPath(".\\lib\\x.jar;.\\y.jar", "/opt/My App/"), "/opt/My App/lib\\x.jar;/opt/My App/y.jar");
+    EXPECT_EQ(launcher::expandClassPath(".\\lib\\x.jar;.\\y.jar", "/opt/My App/"),
+              "/opt/My App/lib\\x.jar;/opt/My App/y.jar");
     EXPECT_EQ(launcher::expandClassPath("a..\\b", "/d/"), "a./d/b");
     EXPECT_EQ(launcher::platformClassPath("/opt/app/lib\\x.jar;./lib/y.jar"), "/opt/app/lib/x.jar:./lib/y.jar");
 }

@@ -213,7 +213,8 @@ protected:
 
 TEST_F(MainThreadTest, ServerBrowserRestartsAndShutdown)
 {
-    auto mainThread = makeMainThread("[webserver]\nclassname=com.example.Server\nclasspath=.\\lib\\s.jar\n", {"a", "b"});
+    auto mainThread =
+        makeMainThread("[webserver]\nclassname=com.example.Server\nclasspath=.\\lib\\s.jar\n", {"a", "b"});
     mainThread->start();
     ASSERT_TRUE(waitForMessage(launcher::NG_STARTED)) << m_log.text();
     for (int i = 0; i < 200 && browserCount() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -246,7 +247,8 @@ TEST_F(MainThreadTest, ServerBrowserRestartsAndShutdown)
     EXPECT_TRUE(m_log.inOrder({"  MainThread::run", "  port " + port + " is free", "  m_szOstraID:Jetty/4.2.20",
                                "  shutdownString:GET /shutdown HTTP/1.0", "key=classname value=com.example.Server",
                                "key=classpath value=.\\lib\\s.jar", "  jvm arguments", "    arg0:-socktimeout",
-                               "    arg5:./web", "  created JVM Thread", "  started JVM Thread and wait g_jvmReady signal",
+                               "    arg5:./web", "  created JVM Thread",
+                               "  started JVM Thread and wait g_jvmReady signal",
                                "  g_jvmReady signal, JVM state:OK", "  trying find web server 30 times",
                                "  server found", "  JVM started ok - wait if selected browser",
                                "  send message NG_STARTED", "  MainThread::run():wait for end browser run",
@@ -260,7 +262,8 @@ TEST_F(MainThreadTest, ServerBrowserRestartsAndShutdown)
                                "  JVMThread:classname:com/example/Server", "  JVMThread:szBufPath:/opt/app/",
                                "  JVMThread:JVMInvoker constructed", "  JVMThread:initVM() ok",
                                "  JVMThread:prepareClass() ok, set jvmReady signal", "  JVMThread:try runClass()",
-                               "  JVMThread:runClass() exit, send message NG_DESTROY", "  JVMThread:JVMInvoker deleted"}))
+                               "  JVMThread:runClass() exit, send message NG_DESTROY",
+                               "  JVMThread:JVMInvoker deleted"}))
         << m_log.text();
 }
 

@@ -29,7 +29,8 @@ TEST(CommandLineTest, SplitsAsWindowsDoes)
     const Case cases[] = {
         {"", {}},
         {"  a\tb  c ", {"a", "b", "c"}},
-        {"\"C:\\Program Files\\x.exe\" -new http://127.0.0.1", {"C:\\Program Files\\x.exe", "-new", "http://127.0.0.1"}},
+        {"\"C:\\Program Files\\x.exe\" -new http://127.0.0.1",
+         {"C:\\Program Files\\x.exe", "-new", "http://127.0.0.1"}},
         {"a\\\\b c\\d", {"a\\\\b", "c\\d"}},             // backslashes not before a quote stay
         {"a\\\"b", {"a\"b"}},                            // \" is a quote
         {"a\\\\\"b c\"", {"a\\b c"}},                    // \\" is a backslash and a grouping quote

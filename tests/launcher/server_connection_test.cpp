@@ -17,13 +17,19 @@ using launchertest::TestLog;
 
 const launcher::ProbeTiming kQuick{0, 2000};
 
+// Default port `base`, then the range up to base + count - 1.
+launcher::PortSearch searchFrom(std::uint16_t base, int count)
+{
+    return {base, static_cast<std::uint16_t>(base + 1), static_cast<std::uint16_t>(base + count)};
+}
+
 TEST(PortSearchTest, DefaultPortFree)
 {
     const std::uint16_t base = launchertest::freePortRun(4);
     ASSERT_NE(base, 0);
     TestLog log;
     const launcher::PortChoice choice =
-        launcher::defineFreePort(log, {base, static_cast<std::uint16_t>(base + 1), static_cast<std::uint16_t>(base + 4)});
+        launcher::defineFreePort(log, searchFrom(base, 4));
     EXPECT_TRUE(choice.found);
     EXPECT_EQ(choice.port, base);
     EXPECT_FALSE(choice.addPortArgument);
@@ -45,7 +51,7 @@ TEST(PortSearchTest, SkipsPortsHeldByOthers)
     for (int fd : held) ASSERT_GE(fd, 0);
     TestLog log;
     const launcher::PortChoice choice =
-        launcher::defineFreePort(log, {base, static_cast<std::uint16_t>(base + 1), static_cast<std::uint16_t>(base + 5)});
+        launcher::defineFreePort(log, searchFrom(base, 5));
     EXPECT_TRUE(choice.found);
     EXPECT_EQ(choice.port, base + 3);
     EXPECT_TRUE(choice.addPortArgument);
@@ -58,9 +64,7 @@ TEST(PortSearchTest, SkipsPortsHeldByOthers)
     held.push_back(launchertest::listenOn(static_cast<std::uint16_t>(base + 3)));
     held.push_back(launchertest::listenOn(static_cast<std::uint16_t>(base + 4)));
     TestLog full;
-    EXPECT_FALSE(launcher::defineFreePort(full, {base, static_cast<std::uint16_t>(base + 1),
-                                                 static_cast<std::uint16_t>(base + 5)})
-                     .found);
+    EXPECT_FALSE(launcher::defineFreePort(full, searchFrom(base, 5)).found);
     EXPECT_TRUE(full.has("  port " + std::to_string(base + 4) + " is busy")) << full.text();
     for (int fd : held) ::close(fd);
 }
