@@ -16,8 +16,8 @@ import java.util.TreeSet;
 import java.util.concurrent.TimeUnit;
 
 /**
- * Merge modules through the natives in a real VM, the packages read back with msitools,
- * cabextract and gcab. Each phase runs in a VM of its own:
+ * Merge modules through the natives in a real VM, the packages read back with msidump,
+ * msiinfo, msiextract, cabextract and gcab. Each phase runs in a VM of its own:
  * <ul>
  * <li>"build": packages built with files; merging refused before flush; modules merged with
  * addMergeModule; refused modules leave the package as it was;</li>
@@ -127,8 +127,12 @@ public final class MergeSuite {
         return new String(output, StandardCharsets.UTF_8);
     }
 
+    /** The rows of a table as msidump writes them (tab-separated, a null field empty). */
     static TreeSet<String> rows(Path pkg, String table) throws Exception {
-        List<String> lines = Arrays.asList(tool("msiinfo", "export", pkg.toString(), table).split("\r?\n"));
+        Path dump = Files.createTempDirectory(work, "dump");
+        tool("msidump", "-t", "-d", dump.toString(), pkg.toString());
+        List<String> lines = Arrays.asList(Files.readString(dump.resolve(table + ".idt"), StandardCharsets.UTF_8)
+                .split("\r?\n"));
         return new TreeSet<>(lines.subList(3, lines.size()));
     }
 
