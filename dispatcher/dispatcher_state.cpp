@@ -9,7 +9,7 @@ DispatcherState& DispatcherState::instance() {
 
 void DispatcherState::init(MSIHANDLE install, MSIHANDLE database) {
     auto wrapped = std::make_unique<msidb::Database>(database);
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_install = install;
     // The table belongs to the database it reads: a table left on an earlier
     // database would use a handle its owner may have closed since.

@@ -29,13 +29,13 @@ public:
 
     private:
         DispatcherState& m_state;
-        std::lock_guard<std::mutex> m_lock;
+        std::lock_guard<std::recursive_mutex> m_lock;
     };
 
 private:
     DispatcherState() = default;
 
-    std::mutex m_mutex;
+    std::recursive_mutex m_mutex;
     MSIHANDLE m_install = 0;
     std::unique_ptr<msidb::Database> m_database;  // wraps the handle: never commits or closes it
     std::unique_ptr<msidb::PropertyTable> m_properties;

@@ -234,6 +234,7 @@ public final class JavaActionSuite {
     private static void installRunsActions() throws Exception {
         Path pkg = build(base, "actions.msi", new String[] {"Hello", helloJar, HELLO},
                 new String[] {"Report", actionsJar, REPORT});
+        byte[] before = Files.readAllBytes(pkg);
         Run run = install(pkg, Map.of(), "ProductName=Command Line Product");
         Checks.equal("exit status (stderr: " + run.err() + ")", 0, run.exit());
         Path appDir = run.appDir();
@@ -253,8 +254,7 @@ public final class JavaActionSuite {
         Checks.isTrue("log lines echoed on standard error", run.err().contains("extract jorvet jar to "));
         Checks.isTrue("host output names the action", run.out().contains("running custom action JavaAction"));
         noLeftovers(run);
-        Checks.isTrue("the package is unchanged", Checks.rows(pkg, "Property").equals(
-                Checks.rowSet("ALLUSERS\t1", "ProductName\tSample Product")));
+        Checks.isTrue("the package file is unchanged", Arrays.equals(before, Files.readAllBytes(pkg)));
     }
 
     private static void secondDispatcherRun() throws Exception {
