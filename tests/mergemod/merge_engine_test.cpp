@@ -114,6 +114,9 @@ TEST(MergeEngine, WidgetsGoIntoTheFeatureUnderTheRedirectedFolder) {
                                         "SetWidgetsChain." + kG + "\t\t1002", "SetWidgetsEarly." + kG + "\t\t1399",
                                         std::string("InstallFiles\t\t4000")}));
     EXPECT_THAT(exportedRows(pkg, "WidgetSettings"), ElementsAre("colour\tblue", "size\t3"));
+    // A row with a stream takes its data along.
+    EXPECT_THAT(exportedRows(pkg, "Binary"), Contains("WidgetHelper\tBinary.WidgetHelper"));
+    EXPECT_EQ(run("msiinfo extract '" + pkg + "' Binary.WidgetHelper"), "widget helper data\n");
     EXPECT_THAT(exportedRows(pkg, "ModuleSignature"), ElementsAre("Widgets." + kG + "\t1033\t2.1.0"));
     EXPECT_THAT(exportedRows(pkg, "Property"), Contains("WIDGETS_VERSION\t2.1.0"));
     EXPECT_THAT(run("msiinfo tables '" + pkg + "'"), Not(HasSubstr("ModuleInstallExecuteSequence")));
