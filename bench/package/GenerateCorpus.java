@@ -17,8 +17,11 @@ import java.util.UUID;
  * versions, and the files in one embedded MSZIP cabinet.
  *
  * <pre>
- * GenerateCorpus DIR COUNT     (DIR/src holds the tree, DIR/bench.wxs the description)
+ * GenerateCorpus DIR COUNT [flat]   (DIR/src holds the tree, DIR/bench.wxs the description)
  * </pre>
+ *
+ * With "flat" every file lies in one folder and has a long name of the same shape, so that
+ * every file needs a generated short name and all of them share one prefix.
  */
 public final class GenerateCorpus {
     static final String PRODUCT = "Package Bench";
@@ -37,10 +40,11 @@ public final class GenerateCorpus {
     }
 
     public static void main(String[] args) throws IOException {
-        if (args.length != 2) {
-            System.err.println("usage: GenerateCorpus DIR COUNT");
+        if (args.length < 2 || args.length > 3 || (args.length == 3 && !args[2].equals("flat"))) {
+            System.err.println("usage: GenerateCorpus DIR COUNT [flat]");
             System.exit(2);
         }
+        boolean flat = args.length == 3;
         Path dir = Path.of(args[0]);
         int count = Integer.parseInt(args[1]);
         Path src = dir.resolve("src");
@@ -50,18 +54,19 @@ public final class GenerateCorpus {
         Folder module = null;
         Folder part = null;
         for (int i = 0; i < count; i++) {
-            if (i % (FILES_PER_FOLDER * PARTS_PER_MODULE) == 0) {
+            if (flat ? i == 0 : i % (FILES_PER_FOLDER * PARTS_PER_MODULE) == 0) {
                 module = new Folder(String.format("module %03d", root.folders().size() + 1), new ArrayList<>(),
                         new ArrayList<>());
                 root.folders().add(module);
             }
-            if (i % FILES_PER_FOLDER == 0) {
+            if (flat ? i == 0 : i % FILES_PER_FOLDER == 0) {
                 part = new Folder(String.format("part%02d", module.folders().size() + 1), new ArrayList<>(),
                         new ArrayList<>());
                 module.folders().add(part);
                 Files.createDirectories(src.resolve(module.name()).resolve(part.name()));
             }
-            String name = i % 2 == 0 ? String.format("f%05d.txt", i) : String.format("Document %05d notes.txt", i);
+            String name = flat ? String.format("Document %05d notes.txt", i)
+                    : i % 2 == 0 ? String.format("f%05d.txt", i) : String.format("Document %05d notes.txt", i);
             part.files().add(name);
             Files.writeString(src.resolve(module.name()).resolve(part.name()).resolve(name), text(random),
                     StandardCharsets.US_ASCII);

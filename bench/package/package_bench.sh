@@ -7,12 +7,14 @@
 #
 #   [RUNS=n] package_bench.sh JAVA LIBRARY BUILDER_JAR BENCH_JAR BASEDIR WORKDIR [COUNT...]
 #
-# COUNT defaults to 1000 5000 20000.
+# COUNT defaults to 1000 5000 20000 5000flat 20000flat; "Nflat" puts N files with long names of
+# one shape into a single folder, where every file needs a generated short name (wixl is not
+# run on those: they measure how our naming scales).
 set -euo pipefail
 java=$1 library=$2 builder_jar=$3 bench_jar=$4 basedir=$5 work=$6
 shift 6
 counts=("$@")
-((${#counts[@]})) || counts=(1000 5000 20000)
+((${#counts[@]})) || counts=(1000 5000 20000 5000flat 20000flat)
 runs=${RUNS:-3}
 # A short-lived tool: the quick compiler alone leaves both cores to the cabinet's compressors.
 jvm_options=(-XX:TieredStopAtLevel=1)
@@ -26,13 +28,16 @@ mb() { awk -v s="$(stat -c %s "$1")" 'BEGIN { printf "%.1f", s / 1048576 }'; }
 
 echo "$(nproc) cores; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 rows=()
-for n in "${counts[@]}"; do
-  dir=$work/$n
+for spec in "${counts[@]}"; do
+  n=${spec%flat}
+  flat=()
+  [ "$spec" = "$n" ] || flat=(flat)
+  dir=$work/$spec
   rm -rf "$dir"
   mkdir -p "$dir"
-  "$java" -cp "$bench_jar" GenerateCorpus "$dir" "$n"
+  "$java" -cp "$bench_jar" GenerateCorpus "$dir" "$n" "${flat[@]}"
   corpus=$(du -sm "$dir/src" | cut -f1)
-  echo "== $n files ($corpus MB)"
+  echo "== $n files ($corpus MB)${flat:+ in one folder}"
 
   ours= theirs=
   for ((run = 1; run <= runs; run++)); do
@@ -47,6 +52,10 @@ for n in "${counts[@]}"; do
       || { tail -5 "$dir/ours.log"; exit 1; }
     t=$(since "$t0")
     ours=$(least "$ours" "$t")
+    if ((${#flat[@]})); then
+      echo "   run $run: BuildFromFolder $t s"
+      continue
+    fi
     t0=$(now)
     (cd "$dir" && wixl -o wixl/bench.msi bench.wxs) >"$dir/wixl.log" 2>&1 || { tail -5 "$dir/wixl.log"; exit 1; }
     u=$(since "$t0")
@@ -55,17 +64,23 @@ for n in "${counts[@]}"; do
   done
 
   # Both packages must hold every file, or the times compare different work.
-  for pkg in "$dir/ours/bench.msi" "$dir/wixl/bench.msi"; do
+  packages=("$dir/ours/bench.msi")
+  ((${#flat[@]})) || packages+=("$dir/wixl/bench.msi")
+  for pkg in "${packages[@]}"; do
     got=$(file_rows "$pkg")
     [ "$got" -eq "$n" ] || { echo "$pkg holds $got File rows, not $n" >&2; exit 1; }
   done
-  rows+=("$(printf '%6d  %9s  %9s  %7sx  %8s  %8s' "$n" "$ours" "$theirs" \
-    "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.1f", b / a }')" \
-    "$(mb "$dir/ours/bench.msi")" "$(mb "$dir/wixl/bench.msi")")")
+  if ((${#flat[@]})); then
+    rows+=("$(printf '%10s  %9s  %9s  %8s  %8s  %8s' "$spec" "$ours" - - "$(mb "$dir/ours/bench.msi")" -)")
+  else
+    rows+=("$(printf '%10s  %9s  %9s  %7sx  %8s  %8s' "$spec" "$ours" "$theirs" \
+      "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.1f", b / a }')" \
+      "$(mb "$dir/ours/bench.msi")" "$(mb "$dir/wixl/bench.msi")")")
+  fi
   rm -rf "$dir/src"
 done
 
 echo
 echo "wall time, best of $runs runs; load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo " files   ours (s)   wixl (s)  speedup   ours MB   wixl MB"
+echo "     files   ours (s)   wixl (s)   speedup   ours MB   wixl MB"
 printf '%s\n' "${rows[@]}"

@@ -104,6 +104,13 @@ extern "C" UINT MsiCloseHandle(MSIHANDLE hAny) {
     return HandleTable::instance().remove(hAny) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
+// Windows counts the handles of the calling thread; the stand-in's table is the
+// process's, which is what a leak check at the end of a test wants to see.
+extern "C" UINT MsiCloseAllHandles() {
+    ApiLock lock;
+    return static_cast<UINT>(HandleTable::instance().removeAll());
+}
+
 extern "C" UINT MsiDatabaseOpenViewA(MSIHANDLE hDatabase, LPCSTR szQuery, MSIHANDLE* phView) {
     ApiLock lock;
     if (!phView) return ERROR_INVALID_PARAMETER;

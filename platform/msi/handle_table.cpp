@@ -19,6 +19,13 @@ MSIHANDLE HandleTable::add(HandleObject object) {
 
 bool HandleTable::remove(MSIHANDLE handle) { return objects_.erase(handle) != 0; }
 
+std::size_t HandleTable::removeAll() {
+    // Moved out first: releasing an object may release others it keeps alive.
+    std::unordered_map<MSIHANDLE, HandleObject> closing;
+    closing.swap(objects_);
+    return closing.size();
+}
+
 ApiLock::ApiLock() : guard_(HandleTable::instance().mutex()) { quietGlibWarnings(); }
 
 }  // namespace msi_standin

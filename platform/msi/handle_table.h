@@ -17,6 +17,8 @@ public:
 
     MSIHANDLE add(HandleObject object);
     bool remove(MSIHANDLE handle);
+    // Closes every live handle; how many there were.
+    std::size_t removeAll();
 
     template <class T>
     std::shared_ptr<T> get(MSIHANDLE handle) {

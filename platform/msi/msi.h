@@ -131,6 +131,8 @@ extern "C" {
 UINT MsiOpenDatabaseA(LPCSTR szDatabasePath, LPCSTR szPersist, MSIHANDLE* phDatabase);
 UINT MsiDatabaseCommit(MSIHANDLE hDatabase);
 UINT MsiCloseHandle(MSIHANDLE hAny);
+// Closes every handle still open; returns how many there were (0: none leaked).
+UINT MsiCloseAllHandles(void);
 UINT MsiDatabaseMergeA(MSIHANDLE hDatabase, MSIHANDLE hDatabaseMerge, LPCSTR szTableName);
 UINT MsiDatabaseOpenViewA(MSIHANDLE hDatabase, LPCSTR szQuery, MSIHANDLE* phView);
 

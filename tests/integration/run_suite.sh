@@ -14,8 +14,9 @@ cd "$work"
 ln -s "$basedir" base
 
 rc=0
-# -Xcheck:jni makes the VM report misuse of JNI by the natives.
-"$java" -Xcheck:jni -Dquenlo.library="$library" -cp "$classpath" com.norvo.builder.it.Suites "$suite" \
+# -Xcheck:jni makes the VM report misuse of JNI by the natives; a GLib critical (misuse of
+# libmsi by the stand-in) ends the run.
+G_DEBUG=fatal-criticals "$java" -Xcheck:jni -Dquenlo.library="$library" -cp "$classpath" com.norvo.builder.it.Suites "$suite" \
   >stdout.txt || rc=$?
 cat stdout.txt
 if [ -n "$expected" ] && ! diff -u "$expected" stdout.txt >stdout.diff; then

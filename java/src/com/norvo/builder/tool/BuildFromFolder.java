@@ -5,13 +5,8 @@ import com.norvo.builder.controller.Quenlo;
 
 import java.io.IOException;
 import java.io.UncheckedIOException;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
-import java.util.HashMap;
-import java.util.Locale;
-import java.util.Map;
 import java.util.Set;
-import java.util.UUID;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 
@@ -38,33 +33,10 @@ public final class BuildFromFolder {
     /** ProductVersion: major.minor.build (at most 255.255.65535), an optional fourth field is ignored. */
     private static final Pattern VERSION = Pattern.compile("(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,5})(\\.\\d{1,5})?");
 
-    private static final Pattern GUID = Pattern.compile(
-            "\\{?([0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12})\\}?");
-
-    private final Map<String, String> options = new HashMap<>();
-
-    /** A command line that cannot be read: the usage follows the message. */
-    private static final class UsageError extends IllegalArgumentException {
-        private static final long serialVersionUID = 1L;
-
-        UsageError(String message) {
-            super(message);
-        }
-    }
+    private final Options options;
 
     private BuildFromFolder(String[] args) {
-        for (int i = 0; i < args.length; i++) {
-            String key = args[i];
-            if (!key.startsWith("--") || !KNOWN.contains(key.substring(2))) {
-                throw new UsageError("unknown option '" + key + "'");
-            }
-            if (i + 1 >= args.length) {
-                throw new UsageError(key + " needs a value");
-            }
-            if (options.put(key.substring(2), args[++i]) != null) {
-                throw new UsageError(key + " given more than once");
-            }
-        }
+        options = new Options(args, KNOWN, Set.of());
     }
 
     public static void main(String[] args) {
@@ -77,7 +49,7 @@ public final class BuildFromFolder {
         } catch (IllegalArgumentException e) {
             // Input that cannot become a package: nothing was written.
             System.err.println("BuildFromFolder: " + e.getMessage());
-            if (e instanceof UsageError) {
+            if (e instanceof Options.UsageError) {
                 System.err.println(USAGE);
             }
             System.exit(2);
@@ -90,35 +62,25 @@ public final class BuildFromFolder {
         }
     }
 
-    private String required(String name) {
-        String value = options.get(name);
-        if (value == null || value.isEmpty()) {
-            throw new UsageError("--" + name + " is required");
-        }
-        return value;
-    }
-
     private void build() throws IOException {
-        String name = required("name");
-        String manufacturer = required("manufacturer");
-        String version = checkedVersion(required("version"));
-        String upgradeCode = options.containsKey("upgrade-code") ? guid(options.get("upgrade-code"))
-                : "{" + UUID.nameUUIDFromBytes(("upgrade\0" + manufacturer + "\0" + name)
-                        .getBytes(StandardCharsets.UTF_8)).toString().toUpperCase(Locale.ROOT) + "}";
-        String out = options.getOrDefault("out", ".");
-        String packageFile = options.getOrDefault("package",
-                name.replaceAll("[^A-Za-z0-9._-]", "") + "-" + version + ".msi");
+        String name = options.required("name");
+        String manufacturer = options.required("manufacturer");
+        String version = checkedVersion(options.required("version"));
+        String upgradeCode = options.has("upgrade-code") ? Guids.parse(options.get("upgrade-code", null))
+                : Guids.derived("upgrade", manufacturer, name);
+        String out = options.get("out", ".");
+        String packageFile = options.get("package", name.replaceAll("[^A-Za-z0-9._-]", "") + "-" + version + ".msi");
         FolderPackage.Shortcut shortcut = null;
-        if (options.containsKey("shortcut")) {
-            String target = options.get("shortcut");
+        if (options.has("shortcut")) {
+            String target = options.get("shortcut", null);
             String base = target.substring(Math.max(target.lastIndexOf('/'), target.lastIndexOf('\\')) + 1);
-            shortcut = new FolderPackage.Shortcut(target, options.getOrDefault("shortcut-name",
+            shortcut = new FolderPackage.Shortcut(target, options.get("shortcut-name",
                     base.contains(".") ? base.substring(0, base.lastIndexOf('.')) : base));
-        } else if (options.containsKey("shortcut-name")) {
-            throw new UsageError("--shortcut-name needs --shortcut");
+        } else if (options.has("shortcut-name")) {
+            throw new Options.UsageError("--shortcut-name needs --shortcut");
         }
-        String basedir = required("basedir");
-        SourceTree.Folder root = SourceTree.scan(Path.of(required("source")));
+        String basedir = options.required("basedir");
+        SourceTree.Folder root = SourceTree.scan(Path.of(options.required("source")));
         Guids guids = new Guids();
         FolderPackage.Product product = new FolderPackage.Product(name, version, manufacturer, upgradeCode,
                 guids.next(), guids.next());
@@ -147,13 +109,5 @@ public final class BuildFromFolder {
                     + "' is not major.minor.build with major and minor up to 255 and build up to 65535");
         }
         return version;
-    }
-
-    private static String guid(String text) {
-        Matcher m = GUID.matcher(text);
-        if (!m.matches()) {
-            throw new IllegalArgumentException("'" + text + "' is not a GUID (XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX)");
-        }
-        return "{" + m.group(1).toUpperCase(Locale.ROOT) + "}";
     }
 }

@@ -1,7 +1,12 @@
 package com.norvo.builder.tool;
 
+import java.nio.charset.StandardCharsets;
 import java.security.SecureRandom;
+import java.util.Locale;
 import java.util.SplittableRandom;
+import java.util.UUID;
+import java.util.regex.Matcher;
+import java.util.regex.Pattern;
 
 /**
  * Random (version 4) GUIDs in the form the installer's tables expect: braces, upper case. A build
@@ -11,6 +16,8 @@ import java.util.SplittableRandom;
  */
 final class Guids {
     private static final char[] HEX = "0123456789ABCDEF".toCharArray();
+    private static final Pattern GUID = Pattern.compile(
+            "\\{?([0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12})\\}?");
     private final SplittableRandom high;
     private final SplittableRandom low;
 
@@ -30,6 +37,21 @@ final class Guids {
         hex(text, l >>> 48, 4).append('-');
         hex(text, l, 12);
         return text.append('}').toString();
+    }
+
+    /** A GUID the user gave, with or without braces, in the tables' form. */
+    static String parse(String text) {
+        Matcher m = GUID.matcher(text);
+        if (!m.matches()) {
+            throw new IllegalArgumentException("'" + text + "' is not a GUID (XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX)");
+        }
+        return "{" + m.group(1).toUpperCase(Locale.ROOT) + "}";
+    }
+
+    /** The same GUID for the same texts (name-based, version 3): builds of one product share it. */
+    static String derived(String... parts) {
+        byte[] name = String.join("\0", parts).getBytes(StandardCharsets.UTF_8);
+        return "{" + UUID.nameUUIDFromBytes(name).toString().toUpperCase(Locale.ROOT) + "}";
     }
 
     /** The low `digits` hex digits of value. */

@@ -6,9 +6,8 @@ import com.norvo.builder.controller.Quenlo;
 import java.util.ArrayList;
 import java.util.LinkedHashMap;
 import java.util.List;
-import java.util.Locale;
 import java.util.Map;
-import java.util.UUID;
+import java.util.Set;
 
 /**
  * Builds an installer package that creates a folder tree for a product:
@@ -30,16 +29,13 @@ public final class MakePackage {
     static final String FEATURE = "Complete";
     static final String PREVIOUS_VERSIONS = "PREVIOUSVERSIONSINSTALLED";
 
-    private final Map<String, List<String>> options = new LinkedHashMap<>();
+    private static final Set<String> KNOWN = Set.of("basedir", "out", "name", "manufacturer", "version", "package",
+            "upgrade-code", "product-code", "package-code", "imit");
+
+    private final Options options;
 
     private MakePackage(String[] args) {
-        for (int i = 0; i < args.length; i++) {
-            String key = args[i];
-            if (!key.startsWith("--") || i + 1 >= args.length) {
-                throw new IllegalArgumentException("expected --option value, got '" + key + "'");
-            }
-            options.computeIfAbsent(key.substring(2), k -> new ArrayList<>()).add(args[++i]);
-        }
+        options = new Options(args, KNOWN, Set.of("folder"));
     }
 
     public static void main(String[] args) {
@@ -58,38 +54,24 @@ public final class MakePackage {
         }
     }
 
-    private String one(String name) {
-        List<String> values = options.get(name);
-        if (values == null) {
-            throw new IllegalArgumentException("--" + name + " is required");
-        }
-        if (values.size() != 1) {
-            throw new IllegalArgumentException("--" + name + " given more than once");
-        }
-        return values.get(0);
-    }
-
-    private String one(String name, String fallback) {
-        return options.containsKey(name) ? one(name) : fallback;
-    }
-
     /** Describes the package to the builder and writes it; returns the package path. */
     private String build() {
-        String product = one("name");
-        String manufacturer = one("manufacturer");
-        String version = one("version");
-        String packageFile = one("package", product.replaceAll("[^A-Za-z0-9._-]", "") + ".msi");
-        String upgradeCode = guid(one("upgrade-code",
-                UUID.nameUUIDFromBytes(("upgrade:" + product).getBytes(java.nio.charset.StandardCharsets.UTF_8))
-                        .toString()));
-        String productCode = guid(one("product-code", UUID.randomUUID().toString()));
-        String packageCode = guid(one("package-code", UUID.randomUUID().toString()));
-        List<String> folders = options.getOrDefault("folder", List.of());
+        String product = options.required("name");
+        String manufacturer = options.required("manufacturer");
+        String version = options.required("version");
+        String packageFile = options.get("package", product.replaceAll("[^A-Za-z0-9._-]", "") + ".msi");
+        Guids guids = new Guids();
+        String upgradeCode = options.has("upgrade-code") ? Guids.parse(options.get("upgrade-code", null))
+                : Guids.derived("upgrade:" + product);
+        String productCode = options.has("product-code") ? Guids.parse(options.get("product-code", null)) : guids.next();
+        String packageCode = options.has("package-code") ? Guids.parse(options.get("package-code", null)) : guids.next();
+        FolderTree folders = new FolderTree(options.all("folder"));
 
-        if (options.containsKey("imit")) {
-            Quenlo.setImitMode(Integer.parseInt(one("imit")));
+        if (options.has("imit")) {
+            Quenlo.setImitMode(Integer.parseInt(options.get("imit", null)));
         }
-        Quenlo.init(one("basedir"), one("out"), packageFile);
+        String out = options.required("out");
+        Quenlo.init(options.required("basedir"), out, packageFile);
         try {
             Quenlo.setSummaryInfo("Installation Database", product, manufacturer, "Installer",
                     product + " " + version, "Intel;1033", packageCode);
@@ -105,31 +87,11 @@ public final class MakePackage {
 
             Quenlo.addDirectory("TARGETDIR", "", "SourceDir");
             Quenlo.addDirectory("ProgramFilesFolder", "TARGETDIR", ".");
-            Quenlo.addDirectory(APP_DIR, "ProgramFilesFolder", directoryName(product, 1));
+            Quenlo.addDirectory(APP_DIR, "ProgramFilesFolder", ShortNames.assign(List.of(product)).get(0));
 
-            Quenlo.addComponent(COMPONENT, guid(UUID.randomUUID().toString()), APP_DIR, 0, null);
+            Quenlo.addComponent(COMPONENT, guids.next(), APP_DIR, 0, null);
             Quenlo.addCreateFolder(APP_DIR, COMPONENT);
-            Map<String, String> keys = new LinkedHashMap<>();
-            int next = 1;
-            for (String folder : folders) {
-                String parentKey = APP_DIR;
-                String path = "";
-                for (String part : folder.split("[/\\\\]+")) {
-                    if (part.isEmpty()) {
-                        continue;
-                    }
-                    path = path.isEmpty() ? part : path + "/" + part;
-                    String key = keys.get(path);
-                    if (key == null) {
-                        key = "FOLDER" + next;
-                        keys.put(path, key);
-                        Quenlo.addDirectory(key, parentKey, directoryName(part, next));
-                        Quenlo.addCreateFolder(key, COMPONENT);
-                        next++;
-                    }
-                    parentKey = key;
-                }
-            }
+            folders.describe(APP_DIR);
             Quenlo.addFeature(FEATURE, null, product, "Everything " + product + " installs.", 1, 1, APP_DIR, 0);
             Quenlo.addFeatureComponent(FEATURE, COMPONENT);
             Quenlo.flush();
@@ -137,26 +99,38 @@ public final class MakePackage {
             // After flush there is nothing left to abandon; after a failure the package is dropped.
             Quenlo.terminate();
         }
-        String out = one("out");
         return out.endsWith("/") ? out + packageFile : out + "/" + packageFile;
     }
 
-    static String guid(String text) {
-        String bare = text.replaceAll("[{}]", "");
-        return "{" + UUID.fromString(bare).toString().toUpperCase(Locale.ROOT) + "}";
-    }
+    /** The --folder paths as a tree: each folder's children are named together, as on Windows. */
+    private static final class FolderTree {
+        private final Map<String, FolderTree> children = new LinkedHashMap<>();
 
-    /**
-     * A directory's name in the Directory table: the name itself when it is a valid short name,
-     * otherwise a generated short name, a bar and the long name.
-     */
-    static String directoryName(String name, int index) {
-        if (name.matches("[A-Za-z0-9_-]{1,8}(\\.[A-Za-z0-9_-]{1,3})?")) {
-            return name;
+        FolderTree(List<String> paths) {
+            for (String path : paths) {
+                FolderTree node = this;
+                for (String part : path.split("[/\\\\]+")) {
+                    if (!part.isEmpty()) {
+                        node = node.children.computeIfAbsent(part, k -> new FolderTree(List.of()));
+                    }
+                }
+            }
         }
-        String stem = name.toUpperCase(Locale.ROOT).replaceAll("[^A-Z0-9_-]", "");
-        String suffix = "~" + index;
-        stem = stem.substring(0, Math.min(stem.length(), 8 - suffix.length()));
-        return (stem.isEmpty() ? "DIR" : stem) + suffix + "|" + name;
+
+        /** Directory and CreateFolder rows beneath `parentKey`, keys FOLDER1, FOLDER2, ... in path order. */
+        void describe(String parentKey) {
+            describe(parentKey, new int[] {1});
+        }
+
+        private void describe(String parentKey, int[] next) {
+            List<String> names = new ArrayList<>(children.keySet());
+            List<String> columns = ShortNames.assign(names);
+            for (int i = 0; i < names.size(); i++) {
+                String key = "FOLDER" + next[0]++;
+                Quenlo.addDirectory(key, parentKey, columns.get(i));
+                Quenlo.addCreateFolder(key, COMPONENT);
+                children.get(names.get(i)).describe(key, next);
+            }
+        }
     }
 }

@@ -4,7 +4,6 @@ import java.util.ArrayList;
 import java.util.HashMap;
 import java.util.HashSet;
 import java.util.List;
-import java.util.Locale;
 import java.util.Map;
 import java.util.Set;
 
@@ -13,6 +12,11 @@ import java.util.Set;
  * that is already a valid short (8.3) name stands alone, any other gets a generated short name in
  * front, "SHORT~1.EXT|long name". Files and subfolders of a folder share one name space on
  * Windows, so they are named together.
+ *
+ * The generated names follow our own convention in the shape of the familiar "~N" names, not
+ * Windows' exact algorithm (which switches to hashed names after a few collisions): what the
+ * installer needs is a valid 8.3 name per entry, unique in its folder and stable for the same
+ * input. The cost is linear in the number of names, however many share a prefix.
  */
 final class ShortNames {
     private ShortNames() {
@@ -50,7 +54,7 @@ final class ShortNames {
     }
 
     /**
-     * Windows' scheme: blanks and all dots but the last dropped, other characters not allowed in
+     * The scheme: blanks and all dots but the last dropped, other characters not allowed in
      * short names replaced by "_", upper case, at most three characters of extension, and the
      * stem cut so that "~" and the first free number fit into eight characters.
      */
@@ -70,14 +74,23 @@ final class ShortNames {
             extension = extension.substring(0, 3);
         }
         String suffix = extension.isEmpty() ? "" : "." + extension;
-        String family = stem + suffix;
-        int tail = nextTail.getOrDefault(family, 1);
+        // Numbers are handed out per visible prefix: every name whose candidates start with the
+        // same characters continues where the last one stopped instead of trying all the taken
+        // ones again, which made a folder of many similar names cost quadratic time.
+        int tail = 1;
         while (true) {
-            String number = "~" + tail;
-            String candidate = stem.substring(0, Math.min(stem.length(), 8 - number.length())) + number + suffix;
-            tail++;
+            int digits = Integer.toString(tail).length();
+            String prefix = stem.substring(0, Math.min(stem.length(), 7 - digits));
+            String key = prefix + '\0' + suffix;
+            int next = Math.max(tail, nextTail.getOrDefault(key, 1));
+            if (Integer.toString(next).length() != digits) {
+                tail = next;  // more digits leave less room for the prefix: choose it again
+                continue;
+            }
+            String candidate = prefix + "~" + next + suffix;
+            tail = next + 1;
+            nextTail.put(key, tail);
             if (taken.add(candidate)) {
-                nextTail.put(family, tail);
                 return candidate;
             }
         }
@@ -86,7 +99,7 @@ final class ShortNames {
     /** Upper case, without blanks and dots, with characters outside short names replaced. */
     private static String clean(String text) {
         StringBuilder out = new StringBuilder(text.length());
-        for (char c : text.toUpperCase(Locale.ROOT).toCharArray()) {
+        for (char c : WindowsNames.folded(text).toCharArray()) {
             if (c == ' ' || c == '.') {
                 continue;
             }

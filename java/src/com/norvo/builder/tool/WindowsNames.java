@@ -64,8 +64,16 @@ final class WindowsNames {
         return null;
     }
 
-    /** Windows compares names without regard to case. */
+    /**
+     * Windows compares names without regard to case, one UTF-16 unit at a time through its
+     * upper-case table: "ß" stays "ß" (it is not "SS"), so "ß.txt" and "SS.txt" are two files.
+     * Character.toUpperCase on a char is the same simple, one-to-one mapping.
+     */
     static String folded(String name) {
-        return name.toUpperCase(Locale.ROOT);
+        char[] units = name.toCharArray();
+        for (int i = 0; i < units.length; i++) {
+            units[i] = Character.toUpperCase(units[i]);
+        }
+        return new String(units);
     }
 }

@@ -1,16 +1,17 @@
 package com.norvo.builder.it;
 
-import static com.norvo.builder.it.Check.equal;
-import static com.norvo.builder.it.Check.fails;
-import static com.norvo.builder.it.Check.isTrue;
-import static com.norvo.builder.it.Check.say;
-import static com.norvo.builder.it.Check.works;
+import static com.norvo.testing.Check.equal;
+import static com.norvo.testing.Check.fails;
+import static com.norvo.testing.Check.isTrue;
+import static com.norvo.testing.Check.say;
+import static com.norvo.testing.Check.works;
 import static com.norvo.builder.it.FilesSuite.tool;
 import static com.norvo.builder.it.Msi.rowSet;
 import static com.norvo.builder.it.Msi.rows;
 
 import com.norvo.builder.BuilderException;
 import com.norvo.builder.controller.Quenlo;
+import com.norvo.testing.Check;
 
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;

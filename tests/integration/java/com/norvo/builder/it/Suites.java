@@ -1,5 +1,8 @@
 package com.norvo.builder.it;
 
+import com.norvo.builder.BuilderException;
+import com.norvo.testing.Check;
+
 /**
  * Runs one suite of builder checks in this VM. The working directory is the suite's own empty
  * folder holding "base", a link to the build tree with Templates/EmptyInstaller.msi; packages
@@ -10,6 +13,7 @@ public final class Suites {
     }
 
     public static void main(String[] args) {
+        Check.expectFailuresOf(BuilderException.class);
         if (args.length != 1) {
             System.err.println("usage: Suites api|levels|files|hardening");
             System.exit(2);

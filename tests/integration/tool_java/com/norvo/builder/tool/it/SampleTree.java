@@ -42,6 +42,9 @@ final class SampleTree {
         write(root, "archive.tar.gz", random);
         write(root, ".hidden", "dot file\n");
         write(root, "café menü.txt", "Windows-1252 text in the name\n");
+        // Two files on Windows: its case folding leaves "ß" as it is.
+        write(root, "case/ß.txt", "sharp s\n");
+        write(root, "case/SS.txt", "double s\n");
         write(root, "Documents 1/x.txt", "x\n");
         write(root, "Documents 2/Long File Name One.txt", "the same long name in another folder\n");
         write(root, "Documents 3", "a file among folders of the same 8.3 stem\n");

@@ -1,7 +1,9 @@
 package com.norvo.builder.tool.it;
 
-import static com.norvo.builder.tool.it.Expect.equal;
-import static com.norvo.builder.tool.it.Expect.isTrue;
+import com.norvo.testing.Check;
+
+import static com.norvo.testing.Check.equal;
+import static com.norvo.testing.Check.isTrue;
 
 import java.io.IOException;
 import java.nio.file.Files;
@@ -58,10 +60,10 @@ public final class ToolSuite {
         }
         Files.createDirectories(work);
         ToolSuite suite = new ToolSuite(new Tool(args[0], args[1], args[2], Path.of(args[3])), work);
-        Expect.run("a package of a folder tree", suite::folderTree);
-        Expect.run("every build has its own product and package code", suite::freshCodes);
-        Expect.run("input that cannot become a package", suite::refusedInput);
-        System.exit(Expect.finish());
+        Check.run("a package of a folder tree", suite::folderTree);
+        Check.run("every build has its own product and package code", suite::freshCodes);
+        Check.run("input that cannot become a package", suite::refusedInput);
+        System.exit(Check.finish());
     }
 
     private Tool.Result buildTree(Path source, String packageName, String version) {
@@ -196,11 +198,15 @@ public final class ToolSuite {
             isTrue(column + ": short name taken twice in " + folder, shortNamesIn
                     .computeIfAbsent(folder, k -> new HashSet<>()).add(shortName.toUpperCase(Locale.ROOT)));
         }
-        // What Windows itself makes of these names.
+        // The generated names are the tool's own convention in the familiar "~N" shape (Windows'
+        // exact algorithm turns to hashed names after a few collisions); the checks above, a
+        // valid 8.3 name unique in its folder, are what the installer needs. These pin the
+        // convention: the first free number per prefix, a real entry's name never reused.
         Set<String> columns = new HashSet<>(columnOf.values());
         for (String expected : new String[] {"a.txt", "empty.dat", "LONGFI~1.TXT|Long File Name One.txt",
             "LONGFI~3.TXT|Long File Name Two.txt", "LONGFI~2.TXT", "ARCHIV~1.GZ|archive.tar.gz", "HIDDEN~1|.hidden",
-            "CAF_ME~1.TXT|café menü.txt", "EMPTYF~1|Empty Folder", "emptytop", "leaf.txt"}) {
+            "CAF_ME~1.TXT|café menü.txt", "EMPTYF~1|Empty Folder", "emptytop", "leaf.txt",
+            "SS.txt", "_~1.TXT|ß.txt"}) {
             isTrue("no name column " + expected, columns.contains(expected));
         }
         isTrue("'Documents 2' is a name space of its own: it holds LONGFI~1.TXT too", columnOf.values().stream()

@@ -1,25 +1,33 @@
-package com.norvo.builder.it;
-
-import com.norvo.builder.BuilderException;
+package com.norvo.testing;
 
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Objects;
 
-/** Assertions that record failures and let the remaining cases run. */
-final class Check {
-    interface Body {
+/**
+ * Assertions of the Java-driven test suites: they record failures and let the remaining cases
+ * run; finish() gives the suite's exit status.
+ */
+public final class Check {
+    public interface Body {
         void run() throws Exception;
     }
 
     private static final List<String> failures = new ArrayList<>();
     private static String currentCase = "";
+    /** What fails() expects the API under test to throw. */
+    private static Class<? extends Throwable> expectedFailure = Exception.class;
 
     private Check() {
     }
 
+    /** The exception type that fails() expects, the API's own. */
+    public static void expectFailuresOf(Class<? extends Throwable> type) {
+        expectedFailure = type;
+    }
+
     /** Runs one case; an unexpected exception fails it and the next case still runs. */
-    static void run(String name, Body body) {
+    public static void run(String name, Body body) {
         currentCase = name;
         say("== " + name);
         try {
@@ -31,43 +39,45 @@ final class Check {
     }
 
     /** A marker line on standard output, where the natives' trace lines appear too. */
-    static void say(String line) {
+    public static void say(String line) {
         System.out.println(line);
         System.out.flush();
     }
 
-    static void fail(String message) {
+    public static void fail(String message) {
         String line = "FAIL [" + currentCase + "] " + message;
         failures.add(line);
         System.err.println(line);
     }
 
-    static void equal(String what, Object expected, Object actual) {
+    public static void equal(String what, Object expected, Object actual) {
         if (!Objects.equals(expected, actual)) {
             fail(what + "\n  expected: " + expected + "\n  actual:   " + actual);
         }
     }
 
-    static void isTrue(String what, boolean condition) {
+    public static void isTrue(String what, boolean condition) {
         if (!condition) {
             fail(what);
         }
     }
 
-    /** The call must throw BuilderException with exactly this message. */
-    static void fails(String what, String message, Body call) {
+    /** The call must throw the expected exception type with exactly this message. */
+    public static void fails(String what, String message, Body call) {
         try {
             call.run();
-            fail(what + ": no BuilderException (expected \"" + message + "\")");
-        } catch (BuilderException e) {
-            equal(what + ": message", message, e.getMessage());
+            fail(what + ": no " + expectedFailure.getSimpleName() + " (expected \"" + message + "\")");
         } catch (Throwable t) {
-            fail(what + ": expected BuilderException \"" + message + "\", got " + t);
+            if (expectedFailure.isInstance(t)) {
+                equal(what + ": message", message, t.getMessage());
+            } else {
+                fail(what + ": expected " + expectedFailure.getSimpleName() + " \"" + message + "\", got " + t);
+            }
         }
     }
 
     /** The call must return normally. */
-    static void works(String what, Body call) {
+    public static void works(String what, Body call) {
         try {
             call.run();
         } catch (Throwable t) {
@@ -76,7 +86,7 @@ final class Check {
     }
 
     /** Exit status of the suite: 0 when nothing failed. */
-    static int finish() {
+    public static int finish() {
         if (failures.isEmpty()) {
             System.err.println("all checks passed");
             return 0;
