@@ -1,6 +1,7 @@
 #include "tools/installer-host/custom_actions.h"
 #include "tools/installer-host/directory_paths.h"
 #include "tools/installer-host/install_error.h"
+#include "tools/installer-host/package_tables.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -57,5 +58,13 @@ TEST(InstallerHostActions, OnlyEmptyOrNotInstalledConditionsRun) {
     for (const char* skipped : {"Installed", "NOT installed", "REMOVE=\"ALL\"", "NOTInstalled", "NOT Installed OR 1",
                                 "NOT"}) {
         EXPECT_FALSE(conditionHolds(skipped)) << '"' << skipped << '"';
+    }
+}
+
+TEST(InstallerHostTables, IntegerColumnsMustBeNumbers) {
+    EXPECT_EQ(toInteger("6605", "x"), 6605);
+    EXPECT_EQ(toInteger("-3", "x"), -3);
+    for (const char* bad : {"", "1x", "x", "99999999999"}) {
+        EXPECT_THROW(toInteger(bad, "Sequence"), InstallError) << bad;
     }
 }

@@ -63,7 +63,7 @@ std::size_t runCustomActions(msidb::Database& database, MSIHANDLE session, const
     std::map<std::string, CustomAction> customActions;
     for (const auto& row :
          readRows(database, "CustomAction", "SELECT `Action`, `Type`, `Source`, `Target` FROM `CustomAction`", 4)) {
-        customActions[row[0]] = {row[1].empty() ? 0 : std::stoi(row[1]), row[2], row[3]};
+        customActions[row[0]] = {toInteger(row[1], "type of the custom action " + row[0]), row[2], row[3]};
     }
     struct Step {
         int sequence;
@@ -72,7 +72,9 @@ std::size_t runCustomActions(msidb::Database& database, MSIHANDLE session, const
     std::vector<Step> steps;
     for (const auto& row : readRows(database, "InstallExecuteSequence",
                                     "SELECT `Action`, `Condition`, `Sequence` FROM `InstallExecuteSequence`", 3)) {
-        if (customActions.count(row[0]) && !row[2].empty()) steps.push_back({std::stoi(row[2]), row[0], row[1]});
+        if (customActions.count(row[0]) && !row[2].empty()) {
+            steps.push_back({toInteger(row[2], "sequence of " + row[0]), row[0], row[1]});
+        }
     }
     std::stable_sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) { return a.sequence < b.sequence; });
 

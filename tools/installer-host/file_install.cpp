@@ -20,14 +20,6 @@ struct Media {
     std::string cabinet;
 };
 
-int toInt(const std::string& text, const std::string& what) {
-    try {
-        return std::stoi(text);
-    } catch (const std::exception&) {
-        throw InstallError("the " + what + " \"" + text + "\" is not a number");
-    }
-}
-
 const std::string& folderOf(const std::map<std::string, std::string>& folders, const std::string& directory,
                             const std::string& user) {
     const auto it = folders.find(directory);
@@ -81,7 +73,7 @@ InstallCounts installFiles(msidb::Database& database, const std::map<std::string
 
     std::vector<Media> media;
     for (const auto& row : readRows(database, "Media", "SELECT `LastSequence`, `Cabinet` FROM `Media`", 2)) {
-        media.push_back({toInt(row[0], "LastSequence"), row[1]});
+        media.push_back({toInteger(row[0], "LastSequence"), row[1]});
     }
     std::sort(media.begin(), media.end(), [](const Media& a, const Media& b) { return a.lastSequence < b.lastSequence; });
 
@@ -91,7 +83,7 @@ InstallCounts installFiles(msidb::Database& database, const std::map<std::string
     };
     std::vector<File> files;
     for (const auto& row : readRows(database, "File", "SELECT `File`, `Component_`, `FileName`, `Sequence` FROM `File`", 4)) {
-        files.push_back({row[0], row[1], targetName(row[2]), toInt(row[3], "File sequence")});
+        files.push_back({row[0], row[1], targetName(row[2]), toInteger(row[3], "File sequence")});
     }
     std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.sequence < b.sequence; });
 

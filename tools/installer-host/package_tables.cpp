@@ -17,6 +17,18 @@ msidb::Record oneText(const std::string& text) {
 
 }  // namespace
 
+int toInteger(const std::string& text, const std::string& what) {
+    std::size_t used = 0;
+    int value = 0;
+    try {
+        value = std::stoi(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == 0 || used != text.size()) throw InstallError("the " + what + " \"" + text + "\" is not a number");
+    return value;
+}
+
 bool hasTable(msidb::Database& database, const std::string& table) {
     msidb::View view(database, "SELECT `Name` FROM `_Tables` WHERE `Name` = ?", oneText(table));
     const msidb::Record match(view.fetch());

@@ -11,6 +11,9 @@ namespace installer_host {
 // One row as texts (integer columns in decimal, null columns empty).
 using Row = std::vector<std::string>;
 
+// The integer text of a column; raises InstallError naming `what` when it is none.
+int toInteger(const std::string& text, const std::string& what);
+
 bool hasTable(msidb::Database& database, const std::string& table);
 
 // The rows of `query` on `table`; none when the package has no such table.
