@@ -59,14 +59,23 @@ TEST(BrowserTest, DefaultIsAnInstalledBrowserWithAPrivateProfile)
         ASSERT_TRUE(process);
         EXPECT_EQ(process.wait(10000), platform::threads::kWaitObject0);
     }
+    // Ended from outside, as the launcher's Exit ends it: its profile goes too.
+    testsupport::writeFile(dir.file("bin/chromium"), "#!/bin/sh\nsleep 60\n");
+    const launcher::ProcessHandle killed = browser.launch("http://127.0.0.1:1025/x");
+    ASSERT_TRUE(killed);
+    for (int i = 0; i < 100 && fs::is_empty(dir.path() / "tmp"); ++i) platform::threads::sleepMilliseconds(20);
+    EXPECT_FALSE(fs::is_empty(dir.path() / "tmp"));
+    platform::threads::sleepMilliseconds(500); // the profile's watcher has left the browser's group by now
+    EXPECT_TRUE(killed.terminate());
+    EXPECT_EQ(killed.wait(5000), platform::threads::kWaitObject0);
     const std::vector<std::string> lines = recordedLines(dir.file("record"));
-    ASSERT_EQ(lines.size(), 12u) << testsupport::readFile(dir.file("record"));
+    ASSERT_EQ(lines.size(), 10u) << testsupport::readFile(dir.file("record"));
     EXPECT_TRUE(lines[0].starts_with("--user-data-dir=" + dir.file("tmp") + "/lumvane-browser.")) << lines[0];
     EXPECT_EQ(lines[1], "profile-exists");
-    EXPECT_EQ((std::vector<std::string>(lines.begin() + 2, lines.begin() + 6)),
-              (std::vector<std::string>{"--no-first-run", "--no-default-browser-check", "-new",
-                                        "http://127.0.0.1:1025/x"}));
-    EXPECT_NE(lines[0], lines[6]) << "every start gets its own profile";
+    EXPECT_EQ((std::vector<std::string>(lines.begin() + 2, lines.begin() + 5)),
+              (std::vector<std::string>{"--no-first-run", "-new", "http://127.0.0.1:1025/x"}));
+    EXPECT_NE(lines[0], lines[5]) << "every start gets its own profile";
+    for (int i = 0; i < 50 && !fs::is_empty(dir.path() / "tmp"); ++i) platform::threads::sleepMilliseconds(100);
     EXPECT_TRUE(fs::is_empty(dir.path() / "tmp")) << "profiles are removed when the browser ends";
 }
 
