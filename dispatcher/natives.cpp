@@ -9,6 +9,7 @@
 #include "msidb/record_set.h"
 #include "platform/tempdir/temp_folder.h"
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -127,7 +128,13 @@ JNIEXPORT void JNICALL Java_com_norvo_ca_Tavrin__1setProperty(JNIEnv* env, jobje
         msidb::PropertyRow row;
         row.setProperty(key.str());
         row.setValue(text.str());
-        properties->save(row);
+        try {
+            properties->save(row);
+        } catch (const msidb::MsiException& error) {
+            // The database layer names only the column; say which property it was.
+            throw std::runtime_error("Cannot set the property \"" + key.str() + "\": the package refuses the row (" +
+                                     error.what() + ", code " + std::to_string(error.code()) + ")");
+        }
     });
 }
 
