@@ -1,6 +1,9 @@
 #include "builder/builder_state.h"
 
+#include "msidb/last_error.h"
 #include "msidb/msi_exception.h"
+
+#include <optional>
 
 #include <memory>
 #include <string>
@@ -33,6 +36,23 @@ std::mutex g_nativesMutex;
 }  // namespace
 
 std::unique_lock<std::mutex> serializeNatives() { return std::unique_lock<std::mutex>(g_nativesMutex); }
+
+void logFailureDetail() noexcept {
+    try {
+        const std::optional<std::string> detail = msidb::takeLastErrorDetail();
+        if (detail && g_currentContext.get() != nullptr) g_currentContext.get()->log().log(detail->c_str());
+    } catch (...) {
+        // The failure itself still reaches Java; only its detail is lost.
+    }
+}
+
+void discardFailureDetail() noexcept {
+    try {
+        static_cast<void>(msidb::takeLastErrorDetail());
+    } catch (...) {
+        // Nothing was kept, or nothing can be: the next failure brings its own.
+    }
+}
 
 std::int32_t imitLevel() { return g_imitLevel; }
 

@@ -16,6 +16,11 @@ namespace quenlo {
 // Held by every native for its whole run; everything below assumes it.
 [[nodiscard]] std::unique_lock<std::mutex> serializeNatives();
 
+// The installer's detail about the failure just raised goes to the build log;
+// a detail left from before the native started is dropped first.
+void logFailureDetail() noexcept;
+void discardFailureDetail() noexcept;
+
 std::int32_t imitLevel();
 
 // Sets the level and forgets the context, abandoning a package it still had

@@ -23,11 +23,20 @@ void raiseBuilderException(JNIEnv* env, const char* message) noexcept;
 
 // Runs `work` under the natives' lock; whatever it throws is handed to Java
 // as a BuilderException instead of unwinding into the VM.
+// The installer's detail about a failure (which character a code page lacks,
+// say) goes to the build log, beside the message Java receives.
 template <class Work>
 void runNative(JNIEnv* env, Work&& work) noexcept {
     const auto serialized = serializeNatives();
-    jnibridge::convertFailures(env, kBuilderExceptionClass, "Unexpected failure in the native builder",
-                               std::forward<Work>(work));
+    discardFailureDetail();
+    jnibridge::convertFailures(env, kBuilderExceptionClass, "Unexpected failure in the native builder", [&] {
+        try {
+            work();
+        } catch (...) {
+            logFailureDetail();
+            throw;
+        }
+    });
 }
 
 // The text of an argument for which null and empty mean absent: nullptr then.

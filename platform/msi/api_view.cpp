@@ -1,5 +1,6 @@
 // Executing views, fetching rows, and insert-or-replace through a view.
 #include "platform/msi/handle_table.h"
+#include "platform/msi/last_error.h"
 #include "platform/msi/result_codes.h"
 #include "platform/msi/table_access.h"
 #include "platform/msi/text_codec.h"
@@ -70,6 +71,10 @@ GRef<LibmsiRecord> asTableRow(LibmsiRecord* record, const TableSchema& schema) {
     return row;
 }
 
+// The installer's "table update failed" error: fields 2..5 are the column, the
+// table, the character ("U+XXXX") and the code page.
+constexpr int kTextOutsideCodepage = 2259;
+
 UINT rejectColumn(ViewObject& view, const std::string& column, MSIDBERROR reason) {
     view.errorColumn = column;
     view.error = reason;
@@ -100,6 +105,11 @@ UINT checkRow(ViewObject& view, const TableSchema& schema, LibmsiRecord* row) {
         }
         gchar* text = libmsi_record_get_string(row, field);
         const bool fits = !text || representableInCodepage(text, codepage);
+        if (!fits) {
+            // What the column name alone does not say: which character, which code page.
+            setLastError(kTextOutsideCodepage, {column.name, view.table, firstUnrepresentable(text, codepage),
+                                                std::to_string(codepage == 0 ? 1252 : codepage)});
+        }
         g_free(text);
         if (!fits) return rejectColumn(view, column.name, MSIDBERROR_INVALIDARG);
     }

@@ -133,6 +133,9 @@ UINT MsiDatabaseCommit(MSIHANDLE hDatabase);
 UINT MsiCloseHandle(MSIHANDLE hAny);
 // Closes every handle still open; returns how many there were (0: none leaked).
 UINT MsiCloseAllHandles(void);
+// The extended error information of the last failed call, once: a record whose
+// field 1 is the error number; 0 when there is none. The caller closes it.
+MSIHANDLE MsiGetLastErrorRecord(void);
 UINT MsiDatabaseMergeA(MSIHANDLE hDatabase, MSIHANDLE hDatabaseMerge, LPCSTR szTableName);
 UINT MsiDatabaseOpenViewA(MSIHANDLE hDatabase, LPCSTR szQuery, MSIHANDLE* phView);
 

@@ -1,5 +1,7 @@
 #include "platform/msi/text_codec.h"
 
+#include <cstdio>
+
 #include <glib.h>
 
 #include <cstdint>
@@ -120,6 +122,23 @@ bool representableInCodepage(std::string_view utf8, int codepage) {
     g_free(converted);
     if (error) g_error_free(error);
     return ok;
+}
+
+std::string firstUnrepresentable(std::string_view utf8, int codepage) {
+    // One character at a time: only a refused text comes here, to say which character it was.
+    for (std::size_t at = 0; at < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[at]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        const std::string_view character = utf8.substr(at, length);
+        if (!representableInCodepage(character, codepage)) {
+            gunichar point = g_utf8_get_char_validated(character.data(), static_cast<gssize>(character.size()));
+            char text[16];
+            std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(point));
+            return text;
+        }
+        at += length;
+    }
+    return {};
 }
 
 }  // namespace msi_standin

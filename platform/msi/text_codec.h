@@ -20,5 +20,7 @@ std::string toModifiedUtf8(std::string_view utf8);
 // Whether every character of `utf8` can be stored under `codepage`.
 // Code page 0 (neutral) is stored as Windows-1252 by libmsi; 65001 holds everything.
 bool representableInCodepage(std::string_view utf8, int codepage);
+// The first character of `utf8` that `codepage` cannot hold, as "U+XXXX"; empty when all fit.
+std::string firstUnrepresentable(std::string_view utf8, int codepage);
 
 }  // namespace msi_standin

@@ -8,7 +8,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 using namespace testsupport;
 using ::testing::ElementsAre;
@@ -18,6 +21,14 @@ using ::testing::UnorderedElementsAre;
 namespace {
 
 const char* const kBaseDir = QUENLO_TEST_BASEDIR;
+
+// The names of a folder's entries, sorted.
+std::vector<std::string> entries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 std::string makePayload(const TempDir& dir, const std::string& name, std::size_t size) {
     std::string data(size, '\0');
@@ -50,9 +61,17 @@ TEST(BuildContext, FilesReachTheCabinetAndTheMediaRow) {
                                      "third\tMain\tthird.txt\t40000\t\t\t\t3"));
     EXPECT_THAT(exportedRows(pkg, "Media"), ElementsAre("1\t3\t\t#media.cab\t\t"));
     EXPECT_FALSE(std::filesystem::exists(out + "/media.cab"));
+    EXPECT_THAT(entries(out), ElementsAre("p.msi"));
     run("msiinfo extract '" + pkg + "' media.cab > '" + dir.file("media.cab") + "'");
     const std::string listing = run("cabextract -t '" + dir.file("media.cab") + "'");
     EXPECT_THAT(listing, HasSubstr("All done, no errors"));
+    // Exactly the accepted files, with their bytes: the refused ones left no trace.
+    const std::string extracted = dir.file("extracted");
+    run("mkdir '" + extracted + "' && cabextract -q -d '" + extracted + "' '" + dir.file("media.cab") + "'");
+    EXPECT_THAT(entries(extracted), ElementsAre("first", "second", "third"));
+    EXPECT_EQ(readFile(extracted + "/first"), readFile(first));
+    EXPECT_EQ(readFile(extracted + "/second"), "");
+    EXPECT_EQ(readFile(extracted + "/third"), readFile(first));
 }
 
 TEST(BuildContext, AbandonedPackagesLeaveNothingBehind) {
@@ -70,8 +89,6 @@ TEST(BuildContext, AbandonedPackagesLeaveNothingBehind) {
         context.init(kBaseDir, out.c_str(), "three.msi");
         context.addFile("c", "Main", "c.txt", payload);
     }  // destroyed with a package and a cabinet open
-    EXPECT_FALSE(std::filesystem::exists(out + "/one.msi"));
-    EXPECT_FALSE(std::filesystem::exists(out + "/two.msi"));
-    EXPECT_FALSE(std::filesystem::exists(out + "/three.msi"));
-    EXPECT_FALSE(std::filesystem::exists(out + "/media.cab"));
+    // No package, no cabinet, no staging folder.
+    EXPECT_THAT(entries(out), ElementsAre());
 }

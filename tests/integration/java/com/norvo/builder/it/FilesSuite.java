@@ -154,11 +154,11 @@ final class FilesSuite {
         equal("only the good files, numbered without gaps",
                 rowSet("one\tTop\tone.txt\t4\t\t\t\t1", "two\tTop\ttwo.txt\t4\t\t\t\t2"), rows(pkg, "File"));
         equal("Media row covers them", rowSet("1\t2\t\t#media.cab\t\t"), rows(pkg, "Media"));
-        Path cabinet = Path.of("fail-media.cab");
-        tool("sh", "-c", "msiinfo extract " + pkg + " media.cab > " + cabinet);
-        String listing = tool("cabextract", "-l", cabinet.toString());
-        isTrue("the cabinet holds one and two:\n" + listing, listing.contains(" one") && listing.contains(" two"));
-        tool("cabextract", "-t", cabinet.toString());
+        // Exactly the accepted files, with their bytes: the refused ones left no trace.
+        Path extracted = HardeningSuite.extractCabinet(pkg, "fail-media");
+        equal("the files in the cabinet", List.of("one", "two"), HardeningSuite.entries(extracted));
+        equal("one", "good", Files.readString(extracted.resolve("one")));
+        equal("two", "good", Files.readString(extracted.resolve("two")));
     }
 
     static void emptyAndRestart() throws Exception {

@@ -45,8 +45,10 @@ final class HardeningSuite {
         Check.run("paths the system cannot hold", HardeningSuite::tooLongPaths);
         Check.run("sources that are no regular files", HardeningSuite::irregularSources);
         Check.run("a refused file keeps the earlier row of its key", HardeningSuite::refusedFileKeepsRow);
+        Check.run("a source whose reads come up short", HardeningSuite::shortReads);
         Check.run("a failed build keeps the previous package", HardeningSuite::failedBuildKeepsPackage);
         Check.run("the user's own media.cab", HardeningSuite::usersMediaCab);
+        Check.run("the build log says which character a code page lacks", HardeningSuite::codepageDetail);
         Check.run("a package path that is a link or a folder", HardeningSuite::linkAndFolderTargets);
         Check.run("natives called from several threads", HardeningSuite::threads);
         Check.run("a process that ends without flush", HardeningSuite::exitWithoutFlush);
@@ -147,13 +149,36 @@ final class HardeningSuite {
         equal("next", "other", Files.readString(extracted.resolve("next")));
     }
 
+    /** A sysfs file claims 4096 bytes and gives a few: it is dropped, and the build goes on. */
+    static void shortReads() throws Exception {
+        String shortFile = "/sys/devices/system/cpu/online";
+        Path good = Files.writeString(Path.of("after-short.txt"), "after the short one");
+        Quenlo.init(BASE, "short", "s.msi");
+        describeTree();
+        Quenlo.addFile("before", "Top", "before.txt", 0, good.toString());
+        expectRefused("a short source", shortFile, () -> Quenlo.addFile("short", "Top", "short.txt", 0, shortFile));
+        works("a file after it", () -> Quenlo.addFile("after", "Top", "after.txt", 0, good.toString()));
+        works("flush", Quenlo::flush);
+        Path pkg = Path.of("short", "s.msi");
+        equal("the rows of the good files only",
+                rowSet("before\tTop\tbefore.txt\t19\t\t\t\t1", "after\tTop\tafter.txt\t19\t\t\t\t2"),
+                rows(pkg, "File"));
+        Path extracted = extractCabinet(pkg, "short-cab");
+        equal("the cabinet holds exactly the good files", List.of("after", "before"), entries(extracted));
+        equal("after", "after the short one", Files.readString(extracted.resolve("after")));
+    }
+
     static void expectRefused(String what, Check.Body call) {
+        expectRefused(what, "/proc/self/mem", call);
+    }
+
+    static void expectRefused(String what, String source, Check.Body call) {
         try {
             call.run();
             Check.fail(what + ": accepted");
         } catch (BuilderException e) {
             say(what + ": " + e.getMessage());
-            isTrue(what + ": the message names the file", e.getMessage().contains("/proc/self/mem"));
+            isTrue(what + ": the message names the file", e.getMessage().contains(source));
         } catch (Throwable t) {
             Check.fail(what + ": " + t);
         }
@@ -200,6 +225,21 @@ final class HardeningSuite {
         Quenlo.addProperty("Version", "3");
         Quenlo.flush();
         equal("a good build replaces it", "3", propertyValue(pkg, "Version"));
+    }
+
+    static void codepageDetail() throws Exception {
+        Quenlo.setImitMode(1);  // a context with a build log
+        try {
+            Quenlo.init(BASE, "codepage", "c.msi");
+            fails("a text outside the code page", "Value", () -> Quenlo.addProperty("Broken", "ab\u0416c"));
+            Quenlo.terminate();
+        } finally {
+            Quenlo.setImitMode(0);
+        }
+        List<String> log = Files.readAllLines(Path.of("quenlo.log"), StandardCharsets.UTF_8);
+        isTrue("the log names the character and the code page: " + log, log.contains(
+                "Column Value of table Property cannot hold the character U+0416: the package's code page 1252"
+                        + " has no such character"));
     }
 
     static String propertyValue(Path pkg, String name) {
