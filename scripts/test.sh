@@ -19,7 +19,7 @@ rm -rf "$root/build" "$root/build-asan" "$root/build-tsan"
 echo "== native unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 "$root/scripts/build.sh" "$root/build-asan" -DQUENLO_SANITIZE=ON -DQUENLO_BENCH=OFF
 (cd "$root/build-asan" &&
-  LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" \
+  ASAN_OPTIONS=fast_unwind_on_malloc=0 LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" \
     ctest --output-on-failure --no-tests=error -j2 -L unit)
 
 echo "== tests that exercise threads under ThreadSanitizer"
