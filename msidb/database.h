@@ -33,9 +33,9 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    MSIHANDLE handle() const { return handle_; }
-    OpenMode mode() const { return mode_; }
-    bool isOpen() const { return handle_ != 0 && !closed_; }
+    MSIHANDLE handle() const { return m_handle; }
+    OpenMode mode() const { return m_mode; }
+    bool isOpen() const { return m_handle != 0 && !m_closed; }
 
     void commit();
     // Closes without committing.
@@ -44,11 +44,11 @@ public:
     void merge(const std::string& path);
 
 private:
-    MSIHANDLE handle_ = 0;
-    OpenMode mode_;
-    std::uint32_t openResult_ = 0;
-    bool ownsHandle_;
-    bool closed_ = false;
+    MSIHANDLE m_handle = 0;
+    OpenMode m_mode;
+    std::uint32_t m_openResult = 0;
+    bool m_ownsHandle;
+    bool m_closed = false;
 };
 
 }  // namespace msidb

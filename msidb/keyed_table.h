@@ -39,7 +39,7 @@ public:
 
     // The first row the view delivers for `key`; "Record not found" when none.
     virtual Row find(const Key& key) {
-        View view(database_, findQuery(key));
+        View view(m_database, findQuery(key));
         const MSIHANDLE fetched = view.fetch();
         if (fetched == 0) throw MsiException("Record not found", 0);
         Row row(fetched);
@@ -49,7 +49,7 @@ public:
 
     virtual std::vector<Row> all() {
         std::vector<Row> rows;
-        View view(database_, selectAll());
+        View view(m_database, selectAll());
         while (const MSIHANDLE fetched = view.fetch()) rows.emplace_back(fetched);
         view.close();
         return rows;

@@ -11,13 +11,13 @@ namespace msidb {
 class MsiException : public std::runtime_error {
 public:
     explicit MsiException(const std::string& message, std::uint32_t code = 0)
-        : std::runtime_error(message), code_(code) {}
+        : std::runtime_error(message), m_code(code) {}
     ~MsiException() override = default;
 
-    std::uint32_t code() const noexcept { return code_; }
+    std::uint32_t code() const noexcept { return m_code; }
 
 private:
-    std::uint32_t code_;
+    std::uint32_t m_code;
 };
 
 }  // namespace msidb

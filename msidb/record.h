@@ -12,7 +12,7 @@ class View;
 class Record {
 public:
     Record() = default;
-    explicit Record(MSIHANDLE adopted) : handle_(adopted) {}
+    explicit Record(MSIHANDLE adopted) : m_handle(adopted) {}
     virtual ~Record() = default;
 
     // A copy carries no record handle: the handle stays with its one owner. An
@@ -20,13 +20,13 @@ public:
     // holds the old values and saving it would write other data than the copy shows.
     Record(const Record&) {}
     Record& operator=(const Record& other) {
-        if (this != &other) handle_.reset();
+        if (this != &other) m_handle.reset();
         return *this;
     }
     Record(Record&&) noexcept = default;
     Record& operator=(Record&&) noexcept = default;
 
-    MSIHANDLE handle() const { return handle_.get(); }
+    MSIHANDLE handle() const { return m_handle.get(); }
 
     // Replaces the record with a new, cleared one of `count` fields.
     void create(unsigned count);
@@ -54,7 +54,7 @@ public:
 
 private:
     friend class View;
-    MsiHandle handle_;
+    MsiHandle m_handle;
 };
 
 }  // namespace msidb

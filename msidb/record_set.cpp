@@ -7,16 +7,16 @@
 namespace msidb {
 
 RecordSet::RecordSet(Database& database, const std::string& query)
-    : database_(database),
-      view_(std::make_unique<View>(database, query)),
-      exceptionsAtCreation_(std::uncaught_exceptions()) {}
+    : m_database(database),
+      m_view(std::make_unique<View>(database, query)),
+      m_exceptionsAtCreation(std::uncaught_exceptions()) {}
 
 RecordSet::~RecordSet() noexcept(false) {
-    current_ = Record();
+    m_current = Record();
     // The view's own destructor may not raise through unique_ptr; close it here,
     // where a failure is reported unless another exception is propagating.
-    auto view = std::move(view_);
-    if (std::uncaught_exceptions() <= exceptionsAtCreation_) {
+    auto view = std::move(m_view);
+    if (std::uncaught_exceptions() <= m_exceptionsAtCreation) {
         view->close();
     } else {
         try {
@@ -28,23 +28,23 @@ RecordSet::~RecordSet() noexcept(false) {
 }
 
 bool RecordSet::next() {
-    if (view_->fetch(current_)) return true;
-    current_ = Record();
+    if (m_view->fetch(m_current)) return true;
+    m_current = Record();
     return false;
 }
 
 void RecordSet::requireRow() const {
-    if (current_.handle() == 0) throw MsiException("RecordSet is empty or not initialzed", 0);
+    if (m_current.handle() == 0) throw MsiException("RecordSet is empty or not initialzed", 0);
 }
 
 std::string RecordSet::getString(unsigned field) const {
     requireRow();
-    return current_.getString(field);
+    return m_current.getString(field);
 }
 
 int RecordSet::getInteger(unsigned field) const {
     requireRow();
-    return current_.getInteger(field);
+    return m_current.getInteger(field);
 }
 
 }  // namespace msidb

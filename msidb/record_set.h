@@ -26,10 +26,10 @@ public:
 private:
     void requireRow() const;
 
-    Database& database_;
-    std::unique_ptr<View> view_;
-    Record current_;
-    int exceptionsAtCreation_;
+    Database& m_database;
+    std::unique_ptr<View> m_view;
+    Record m_current;
+    int m_exceptionsAtCreation;
 };
 
 }  // namespace msidb

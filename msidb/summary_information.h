@@ -29,9 +29,9 @@ public:
     void persist();
 
 private:
-    MsiHandle handle_;
-    bool persisted_ = false;
-    int exceptionsAtCreation_;
+    MsiHandle m_handle;
+    bool m_persisted = false;
+    int m_exceptionsAtCreation;
 };
 
 }  // namespace msidb

@@ -15,7 +15,7 @@ public:
     Table(Database& database, std::string name);
     virtual ~Table() = default;
 
-    const std::string& name() const { return name_; }
+    const std::string& name() const { return m_name; }
 
     // "SELECT * FROM `<name>`"
     std::string selectAll() const;
@@ -25,8 +25,8 @@ public:
     virtual void save(const Record& row);
 
 protected:
-    Database& database_;
-    std::string name_;
+    Database& m_database;
+    std::string m_name;
 };
 
 }  // namespace msidb

@@ -17,33 +17,33 @@ View::View(Database& database, const std::string& query, const Record& parameter
 View::View(Database& database, const Query& query) : View(database, query.text, query.parameters.handle()) {}
 
 View::View(Database& database, const std::string& query, MSIHANDLE parameters)
-    : exceptionsAtCreation_(std::uncaught_exceptions()) {
-    if (const UINT result = MsiDatabaseOpenViewA(database.handle(), query.c_str(), handle_.receive());
+    : m_exceptionsAtCreation(std::uncaught_exceptions()) {
+    if (const UINT result = MsiDatabaseOpenViewA(database.handle(), query.c_str(), m_handle.receive());
         result != ERROR_SUCCESS)
         throw MsiException("MsiDatabaseOpenView() fails", result);
-    if (const UINT result = MsiViewExecute(handle_.get(), parameters); result != ERROR_SUCCESS)
+    if (const UINT result = MsiViewExecute(m_handle.get(), parameters); result != ERROR_SUCCESS)
         throw MsiException("MsiViewExecute() fails", result);
 }
 
 View::~View() noexcept(false) {
-    if (closed_) return;
-    const UINT result = MsiViewClose(handle_.get());
-    handle_.reset();
-    if (result != ERROR_SUCCESS && std::uncaught_exceptions() <= exceptionsAtCreation_)
+    if (m_closed) return;
+    const UINT result = MsiViewClose(m_handle.get());
+    m_handle.reset();
+    if (result != ERROR_SUCCESS && std::uncaught_exceptions() <= m_exceptionsAtCreation)
         throw MsiException("MsiViewClose() fails", result);
     // Otherwise dropped on purpose: another exception is already propagating.
 }
 
 void View::close() {
-    if (closed_) return;
-    closed_ = true;
-    const UINT result = MsiViewClose(handle_.get());
-    handle_.reset();
+    if (m_closed) return;
+    m_closed = true;
+    const UINT result = MsiViewClose(m_handle.get());
+    m_handle.reset();
     if (result != ERROR_SUCCESS) throw MsiException("MsiViewClose() fails", result);
 }
 
 bool View::fetch(Record& record) {
-    const UINT result = MsiViewFetch(handle_.get(), record.handle_.receive());
+    const UINT result = MsiViewFetch(m_handle.get(), record.m_handle.receive());
     if (result == ERROR_SUCCESS) return true;
     if (result == ERROR_NO_MORE_ITEMS) return false;
     throw MsiException("MsiViewFetch() fails", result);
@@ -51,23 +51,23 @@ bool View::fetch(Record& record) {
 
 MSIHANDLE View::fetch() {
     MSIHANDLE fetched = 0;
-    const UINT result = MsiViewFetch(handle_.get(), &fetched);
+    const UINT result = MsiViewFetch(m_handle.get(), &fetched);
     if (result == ERROR_SUCCESS) return fetched;
     if (result == ERROR_NO_MORE_ITEMS) return 0;
     throw MsiException("MsiViewFetch() fails", result);
 }
 
 void View::modify(MSIHANDLE record, int mode) {
-    const UINT result = MsiViewModify(handle_.get(), static_cast<MSIMODIFY>(mode), record);
+    const UINT result = MsiViewModify(m_handle.get(), static_cast<MSIMODIFY>(mode), record);
     if (result == ERROR_SUCCESS) return;
     if (result != ERROR_INVALID_DATA) throw MsiException("MsiViewModify() fails", result);
 
     char empty[1] = {'\0'};
     DWORD size = 0;
-    static_cast<void>(MsiViewGetErrorA(handle_.get(), empty, &size));  // only delivers the length
+    static_cast<void>(MsiViewGetErrorA(m_handle.get(), empty, &size));  // only delivers the length
     std::vector<char> column(size + 1, '\0');
     DWORD capacity = size + 1;
-    const MSIDBERROR error = MsiViewGetErrorA(handle_.get(), column.data(), &capacity);
+    const MSIDBERROR error = MsiViewGetErrorA(m_handle.get(), column.data(), &capacity);
     if (error != MSIDBERROR_NOERROR) throw MsiException(column.data(), static_cast<std::uint32_t>(error));
 }
 

@@ -33,7 +33,7 @@ public:
     View(const View&) = delete;
     View& operator=(const View&) = delete;
 
-    MSIHANDLE handle() const { return handle_.get(); }
+    MSIHANDLE handle() const { return m_handle.get(); }
 
     // Fetches the next row into `record`; false when no row is left.
     bool fetch(Record& record);
@@ -48,9 +48,9 @@ public:
 private:
     View(Database& database, const std::string& query, MSIHANDLE parameters);
 
-    MsiHandle handle_;
-    bool closed_ = false;
-    int exceptionsAtCreation_;
+    MsiHandle m_handle;
+    bool m_closed = false;
+    int m_exceptionsAtCreation;
 };
 
 }  // namespace msidb

@@ -11,21 +11,21 @@ HandleTable& HandleTable::instance() {
 
 MSIHANDLE HandleTable::add(HandleObject object) {
     // Handles are never reused while alive; 0 means "no handle".
-    while (next_ == 0 || objects_.count(next_) != 0) ++next_;
-    const MSIHANDLE handle = next_++;
-    objects_.emplace(handle, std::move(object));
+    while (m_next == 0 || m_objects.count(m_next) != 0) ++m_next;
+    const MSIHANDLE handle = m_next++;
+    m_objects.emplace(handle, std::move(object));
     return handle;
 }
 
-bool HandleTable::remove(MSIHANDLE handle) { return objects_.erase(handle) != 0; }
+bool HandleTable::remove(MSIHANDLE handle) { return m_objects.erase(handle) != 0; }
 
 std::size_t HandleTable::removeAll() {
     // Moved out first: releasing an object may release others it keeps alive.
     std::unordered_map<MSIHANDLE, HandleObject> closing;
-    closing.swap(objects_);
+    closing.swap(m_objects);
     return closing.size();
 }
 
-ApiLock::ApiLock() : guard_(HandleTable::instance().mutex()) { quietGlibWarnings(); }
+ApiLock::ApiLock() : m_guard(HandleTable::instance().mutex()) { quietGlibWarnings(); }
 
 }  // namespace msi_standin

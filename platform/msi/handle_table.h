@@ -13,7 +13,7 @@ class HandleTable {
 public:
     static HandleTable& instance();
 
-    std::recursive_mutex& mutex() { return mutex_; }
+    std::recursive_mutex& mutex() { return m_mutex; }
 
     MSIHANDLE add(HandleObject object);
     bool remove(MSIHANDLE handle);
@@ -22,17 +22,17 @@ public:
 
     template <class T>
     std::shared_ptr<T> get(MSIHANDLE handle) {
-        const auto it = objects_.find(handle);
-        if (it == objects_.end()) return nullptr;
+        const auto it = m_objects.find(handle);
+        if (it == m_objects.end()) return nullptr;
         const auto* object = std::get_if<std::shared_ptr<T>>(&it->second);
         return object ? *object : nullptr;
     }
 
 private:
     HandleTable() = default;
-    std::recursive_mutex mutex_;
-    std::unordered_map<MSIHANDLE, HandleObject> objects_;
-    MSIHANDLE next_ = 1;
+    std::recursive_mutex m_mutex;
+    std::unordered_map<MSIHANDLE, HandleObject> m_objects;
+    MSIHANDLE m_next = 1;
 };
 
 // Held by every API entry point.
@@ -41,7 +41,7 @@ public:
     ApiLock();
 
 private:
-    std::lock_guard<std::recursive_mutex> guard_;
+    std::lock_guard<std::recursive_mutex> m_guard;
 };
 
 }  // namespace msi_standin

@@ -13,12 +13,12 @@ namespace testsupport {
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "quenlo-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-    path_ = pattern;
+    m_path = pattern;
 }
 
 TempDir::~TempDir() {
     std::error_code ignored;  // a test must not fail while cleaning up
-    std::filesystem::remove_all(path_, ignored);
+    std::filesystem::remove_all(m_path, ignored);
 }
 
 std::string run(const std::string& command) {
