@@ -2,7 +2,9 @@
 # read back with msiinfo, msiextract, cabextract and gcab; a merged package installed and
 # removed by Wine's msiexec.
 add_jar(quenlo_merge_tests_jar
-  SOURCES merge_java/com/norvo/builder/merge/it/MergeSuite.java
+  SOURCES
+    shared_java/com/norvo/testing/Check.java
+    merge_java/com/norvo/builder/merge/it/MergeSuite.java
   INCLUDE_JARS quenlo_builder_jar
   OUTPUT_NAME quenlo-merge-tests)
 get_target_property(_merge_tests_jar quenlo_merge_tests_jar JAR_FILE)

@@ -76,6 +76,24 @@ public final class Check {
         }
     }
 
+    /** The call must throw the expected exception type with a message holding every one of `parts`. */
+    public static void failsWith(String what, Body call, String... parts) {
+        try {
+            call.run();
+            fail(what + ": no " + expectedFailure.getSimpleName());
+        } catch (Throwable t) {
+            if (!expectedFailure.isInstance(t)) {
+                fail(what + ": expected " + expectedFailure.getSimpleName() + ", got " + t);
+                return;
+            }
+            for (String part : parts) {
+                if (t.getMessage() == null || !t.getMessage().contains(part)) {
+                    fail(what + ": message \"" + t.getMessage() + "\" lacks \"" + part + "\"");
+                }
+            }
+        }
+    }
+
     /** The call must return normally. */
     public static void works(String what, Body call) {
         try {

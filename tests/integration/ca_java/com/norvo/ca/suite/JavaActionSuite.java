@@ -1,6 +1,8 @@
 package com.norvo.ca.suite;
 
+import com.norvo.builder.BuilderException;
 import com.norvo.builder.controller.Quenlo;
+import com.norvo.testing.Check;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
@@ -45,15 +47,16 @@ public final class JavaActionSuite {
         fakeDispatcherJar = args[5];
         failingLibrary = args[6];
         Files.createDirectories(work);
+        Check.expectFailuresOf(BuilderException.class);
 
-        Checks.run("support rows once per build, one row pair per action", JavaActionSuite::rowsPerBuild);
-        Checks.run("a Templates folder without the library fails every call", JavaActionSuite::missingLibrary);
-        Checks.run("a missing action jar writes nothing for its action", JavaActionSuite::missingJar);
-        Checks.run("installing runs the actions with the session", JavaActionSuite::installRunsActions);
-        Checks.run("a second RunLaunchers in the process uses the running VM", JavaActionSuite::secondDispatcherRun);
-        Checks.run("Java failures do not fail the installation", JavaActionSuite::containedFailures);
-        Checks.run("installer-host failures", JavaActionSuite::hostFailures);
-        System.exit(Checks.finish());
+        Check.run("support rows once per build, one row pair per action", JavaActionSuite::rowsPerBuild);
+        Check.run("a Templates folder without the library fails every call", JavaActionSuite::missingLibrary);
+        Check.run("a missing action jar writes nothing for its action", JavaActionSuite::missingJar);
+        Check.run("installing runs the actions with the session", JavaActionSuite::installRunsActions);
+        Check.run("a second RunLaunchers in the process uses the running VM", JavaActionSuite::secondDispatcherRun);
+        Check.run("Java failures do not fail the installation", JavaActionSuite::containedFailures);
+        Check.run("installer-host failures", JavaActionSuite::hostFailures);
+        System.exit(Check.finish());
     }
 
     // ---- building -------------------------------------------------------------------------
@@ -87,24 +90,24 @@ public final class JavaActionSuite {
     private static void rowsPerBuild() throws Exception {
         Path first = build(base, "rows.msi", new String[] {"Hello", helloJar, HELLO},
                 new String[] {"Report", actionsJar, REPORT});
-        Checks.equal("CustomAction", Checks.rowSet("JavaAction\t1\ttavrin\tRunLaunchers"),
+        Check.equal("CustomAction", Checks.rowSet("JavaAction\t1\ttavrin\tRunLaunchers"),
                 Checks.rows(first, "CustomAction"));
-        Checks.isTrue("InstallExecuteSequence holds JavaAction at 6605 under NOT Installed",
+        Check.isTrue("InstallExecuteSequence holds JavaAction at 6605 under NOT Installed",
                 Checks.rows(first, "InstallExecuteSequence").contains("JavaAction\tNOT Installed\t6605"));
-        Checks.equal("JavaAction", Checks.rowSet("Hello\t0\tHello\t" + HELLO, "Report\t0\tReport\t" + REPORT),
+        Check.equal("JavaAction", Checks.rowSet("Hello\t0\tHello\t" + HELLO, "Report\t0\tReport\t" + REPORT),
                 Checks.rows(first, "JavaAction"));
-        Checks.equal("Binary names", List.of("Hello", "Report", "jorvet", "tavrin"), binaryNames(first));
-        Checks.isTrue("the jar under its action's name", Arrays.equals(Files.readAllBytes(Path.of(helloJar)),
+        Check.equal("Binary names", List.of("Hello", "Report", "jorvet", "tavrin"), binaryNames(first));
+        Check.isTrue("the jar under its action's name", Arrays.equals(Files.readAllBytes(Path.of(helloJar)),
                 binaryData(first, "Hello")));
-        Checks.isTrue("the dispatcher jar under jorvet", Arrays.equals(
+        Check.isTrue("the dispatcher jar under jorvet", Arrays.equals(
                 Files.readAllBytes(Path.of(base, "Templates", "tavrin.jar")), binaryData(first, "jorvet")));
-        Checks.isTrue("the library under tavrin", Arrays.equals(
+        Check.isTrue("the library under tavrin", Arrays.equals(
                 Files.readAllBytes(Path.of(base, "Templates", "tavrin.dll")), binaryData(first, "tavrin")));
 
         // The next build on the context gets its own support rows.
         Path second = build(base, "rows2.msi", new String[] {"Hello", helloJar, HELLO});
-        Checks.equal("second build's Binary names", List.of("Hello", "jorvet", "tavrin"), binaryNames(second));
-        Checks.equal("second build's CustomAction", Checks.rowSet("JavaAction\t1\ttavrin\tRunLaunchers"),
+        Check.equal("second build's Binary names", List.of("Hello", "jorvet", "tavrin"), binaryNames(second));
+        Check.equal("second build's CustomAction", Checks.rowSet("JavaAction\t1\ttavrin\tRunLaunchers"),
                 Checks.rows(second, "CustomAction"));
     }
 
@@ -127,19 +130,19 @@ public final class JavaActionSuite {
     private static void missingLibrary() throws Exception {
         String noLibrary = baseWithout("base-no-dll", "tavrin.dll");
         Quenlo.init(noLibrary, out().toString(), "nodll.msi");
-        Checks.fails("first call", "Cannot read tavrin.dll file",
+        Check.fails("first call", "Cannot read tavrin.dll file",
                 () -> Quenlo.addJavaAction("Hello", 0, helloJar, HELLO));
         // Still without support: every later call fails the same way and writes nothing of its own.
-        Checks.fails("second call", "Cannot read tavrin.dll file",
+        Check.fails("second call", "Cannot read tavrin.dll file",
                 () -> Quenlo.addJavaAction("Report", 0, actionsJar, REPORT));
         Quenlo.flush();
         Path pkg = out().resolve("nodll.msi");
-        Checks.equal("only the dispatcher jar was written", List.of("jorvet"), binaryNames(pkg));
-        Checks.equal("no JavaAction rows", Checks.rowSet(), Checks.rows(pkg, "JavaAction"));
+        Check.equal("only the dispatcher jar was written", List.of("jorvet"), binaryNames(pkg));
+        Check.equal("no JavaAction rows", Checks.rowSet(), Checks.rows(pkg, "JavaAction"));
 
         String noJar = baseWithout("base-no-jar", "tavrin.jar");
         Quenlo.init(noJar, out().toString(), "nojar.msi");
-        Checks.fails("without tavrin.jar", "Cannot read tavrin.jar file",
+        Check.fails("without tavrin.jar", "Cannot read tavrin.jar file",
                 () -> Quenlo.addJavaAction("Hello", 0, helloJar, HELLO));
         Quenlo.terminate();
     }
@@ -148,17 +151,17 @@ public final class JavaActionSuite {
         Path absent = work.resolve("absent.jar");
         Quenlo.setImitMode(1);  // keeps the build log quenlo.log in the current directory
         Quenlo.init(base, out().toString(), "missingjar.msi");
-        Checks.fails("missing jar", "Cannot read jar file: " + absent,
+        Check.fails("missing jar", "Cannot read jar file: " + absent,
                 () -> Quenlo.addJavaAction("Gone", 0, absent.toString(), REPORT));
-        Checks.works("a later action", () -> Quenlo.addJavaAction("Hello", 0, helloJar, HELLO));
+        Check.works("a later action", () -> Quenlo.addJavaAction("Hello", 0, helloJar, HELLO));
         Quenlo.flush();
         Quenlo.setImitMode(0);
         Path pkg = out().resolve("missingjar.msi");
-        Checks.equal("JavaAction", Checks.rowSet("Hello\t0\tHello\t" + HELLO), Checks.rows(pkg, "JavaAction"));
-        Checks.equal("Binary", List.of("Hello", "jorvet", "tavrin"), binaryNames(pkg));
+        Check.equal("JavaAction", Checks.rowSet("Hello\t0\tHello\t" + HELLO), Checks.rows(pkg, "JavaAction"));
+        Check.equal("Binary", List.of("Hello", "jorvet", "tavrin"), binaryNames(pkg));
         List<String> log = Files.readAllLines(Path.of("quenlo.log"));
         List<String> javaLines = log.subList(Math.max(0, log.indexOf("Add Java action support")), log.size());
-        Checks.equal("build log from the first addJavaAction on", List.of("Add Java action support",
+        Check.equal("build log from the first addJavaAction on", List.of("Add Java action support",
                 "write binary " + base + "/Templates/tavrin.jar", "Jar file is not exist:" + absent, "Log stopped"),
                 javaLines);
     }
@@ -191,7 +194,7 @@ public final class JavaActionSuite {
         Process process = builder.redirectOutput(out.toFile()).redirectError(err.toFile()).start();
         if (!process.waitFor(120, TimeUnit.SECONDS)) {
             process.destroyForcibly();
-            Checks.fail("installer-host timed out on " + pkg);
+            Check.fail("installer-host timed out on " + pkg);
         }
         return new Run(process.exitValue(), Files.readString(out), Files.readString(err), target, tmp);
     }
@@ -227,7 +230,7 @@ public final class JavaActionSuite {
 
     private static void noLeftovers(Run run) throws IOException {
         try (Stream<Path> left = Files.list(run.tmp())) {
-            Checks.equal("temporary folder afterwards", List.of(), left.map(p -> p.getFileName().toString()).toList());
+            Check.equal("temporary folder afterwards", List.of(), left.map(p -> p.getFileName().toString()).toList());
         }
     }
 
@@ -236,25 +239,25 @@ public final class JavaActionSuite {
                 new String[] {"Report", actionsJar, REPORT});
         byte[] before = Files.readAllBytes(pkg);
         Run run = install(pkg, Map.of(), "ProductName=Command Line Product");
-        Checks.equal("exit status (stderr: " + run.err() + ")", 0, run.exit());
+        Check.equal("exit status (stderr: " + run.err() + ")", 0, run.exit());
         Path appDir = run.appDir();
-        Checks.equal("payload file", "payload\n", read(appDir.resolve("readme.txt")));
-        Checks.isTrue("CreateFolder folder", Files.isDirectory(appDir.resolve("Documents")));
+        Check.equal("payload file", "payload\n", read(appDir.resolve("readme.txt")));
+        Check.isTrue("CreateFolder folder", Files.isDirectory(appDir.resolve("Documents")));
         // Actions read the package's Property table, not the session's properties.
-        Checks.equal("the sample action's file", "Hello from a Java custom action installing Sample Product\n",
+        Check.equal("the sample action's file", "Hello from a Java custom action installing Sample Product\n",
                 read(appDir.resolve("hello-from-java.txt")));
         // The second action reads the property the first one set, and the resolved folders.
-        Checks.equal("report", "HELLO_FILE=" + appDir.resolve("hello-from-java.txt") + "|APPDIR=" + appDir + "/"
+        Check.equal("report", "HELLO_FILE=" + appDir.resolve("hello-from-java.txt") + "|APPDIR=" + appDir + "/"
                 + "|Docs=" + appDir.resolve("Documents") + "/|NoSuchDir=|NoSuchProperty=|quote=\n",
                 read(appDir.resolve("report.txt")));
         String jvm = jvmPathOf(run);
-        Checks.isTrue("a VM library was found: " + jvm, jvm.endsWith("/libjvm.so"));
-        Checks.equal("jcainstall.log", dispatcherLog(run, plus(vmLines(run, jvm), CLASS_LINES,
+        Check.isTrue("a VM library was found: " + jvm, jvm.endsWith("/libjvm.so"));
+        Check.equal("jcainstall.log", dispatcherLog(run, plus(vmLines(run, jvm), CLASS_LINES,
                 "  JVMThread:runClass() exit")), run.log());
-        Checks.isTrue("log lines echoed on standard error", run.err().contains("extract jorvet jar to "));
-        Checks.isTrue("host output names the action", run.out().contains("running custom action JavaAction"));
+        Check.isTrue("log lines echoed on standard error", run.err().contains("extract jorvet jar to "));
+        Check.isTrue("host output names the action", run.out().contains("running custom action JavaAction"));
         noLeftovers(run);
-        Checks.isTrue("the package file is unchanged", Arrays.equals(before, Files.readAllBytes(pkg)));
+        Check.isTrue("the package file is unchanged", Arrays.equals(before, Files.readAllBytes(pkg)));
     }
 
     private static void secondDispatcherRun() throws Exception {
@@ -268,14 +271,14 @@ public final class JavaActionSuite {
                 "INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) "
                         + "VALUES ('NotNow', 'REMOVE=\"ALL\"', 6607)");
         Run run = install(pkg, Map.of());
-        Checks.equal("exit status (stderr: " + run.err() + ")", 0, run.exit());
-        Checks.equal("the action ran in both dispatcher runs", 2L,
+        Check.equal("exit status (stderr: " + run.err() + ")", 0, run.exit());
+        Check.equal("the action ran in both dispatcher runs", 2L,
                 read(run.appDir().resolve("report.txt")).lines().count());
         // The log is the second run's.
-        Checks.equal("jcainstall.log", dispatcherLog(run, plus(vmLines(run, jvmPathOf(run)),
+        Check.equal("jcainstall.log", dispatcherLog(run, plus(vmLines(run, jvmPathOf(run)),
                 plus(List.of("  A Java VM already runs in this process: using it"), CLASS_LINES),
                 "  JVMThread:runClass() exit")), run.log());
-        Checks.isTrue("the conditioned action is skipped",
+        Check.isTrue("the conditioned action is skipped",
                 run.out().contains("skipped custom action NotNow: condition \"REMOVE=\"ALL\"\""));
         noLeftovers(run);
     }
@@ -292,18 +295,18 @@ public final class JavaActionSuite {
                 + "[HKEY_LOCAL_MACHINE\\Software\\JavaSoft\\Java Runtime Environment\\1.8]\r\n"
                 + "\"RuntimeLib\"=\"/nowhere/libjvm.so\"\r\n");
         Run noJava = install(pkg, Map.of("NORVO_REGISTRY", registry.toString()));
-        Checks.equal("no Java: exit status", 0, noJava.exit());
-        Checks.equal("no Java: log", dispatcherLog(noJava, List.of("jvmpath=/nowhere/libjvm.so",
+        Check.equal("no Java: exit status", 0, noJava.exit());
+        Check.equal("no Java: log", dispatcherLog(noJava, List.of("jvmpath=/nowhere/libjvm.so",
                 "Could not load the JVM dll")), noJava.log());
-        Checks.isTrue("no Java: no action ran", !Files.exists(noJava.appDir().resolve("hello-from-java.txt")));
+        Check.isTrue("no Java: no action ran", !Files.exists(noJava.appDir().resolve("hello-from-java.txt")));
         noLeftovers(noJava);
 
         // No dispatcher jar in the package.
         Path noDispatcher = copy(pkg, "nodispatcher.msi");
         msibuild(noDispatcher, "DELETE FROM `Binary` WHERE `Name` = 'jorvet'");
         Run run = install(noDispatcher, Map.of());
-        Checks.equal("no jorvet: exit status", 0, run.exit());
-        Checks.equal("no jorvet: log", dispatcherLog(run, plus(vmLines(run, jvmPathOf(run)),
+        Check.equal("no jorvet: exit status", 0, run.exit());
+        Check.equal("no jorvet: log", dispatcherLog(run, plus(vmLines(run, jvmPathOf(run)),
                 List.of("  try to find class com/norvo/ca/Tavrin", failed))), run.log());
         noLeftovers(run);
 
@@ -312,10 +315,10 @@ public final class JavaActionSuite {
         Files.copy(Path.of(fakeDispatcherJar), fakeBase.resolve("Templates").resolve("tavrin.jar"));
         Path fake = build(fakeBase.toString(), "fakedispatcher.msi", new String[] {"Hello", helloJar, HELLO});
         run = install(fake, Map.of());
-        Checks.equal("no constructor: exit status", 0, run.exit());
-        Checks.equal("no constructor: log", dispatcherLog(run, plus(vmLines(run, jvmPathOf(run)),
+        Check.equal("no constructor: exit status", 0, run.exit());
+        Check.equal("no constructor: log", dispatcherLog(run, plus(vmLines(run, jvmPathOf(run)),
                 CLASS_LINES.subList(0, 3), failed)), run.log());
-        Checks.isTrue("no constructor: described on standard error", run.err().contains("NoSuchMethodError"));
+        Check.isTrue("no constructor: described on standard error", run.err().contains("NoSuchMethodError"));
 
         // An action that throws, and one whose jar is not in the package: the others still run.
         Path mixed = build(base, "mixed.msi", new String[] {"Throwing", actionsJar, THROWING},
@@ -323,16 +326,16 @@ public final class JavaActionSuite {
                 new String[] {"Report", actionsJar, REPORT});
         msibuild(mixed, "DELETE FROM `Binary` WHERE `Name` = 'Lost'");
         run = install(mixed, Map.of());
-        Checks.equal("mixed: exit status", 0, run.exit());
-        Checks.isTrue("mixed: the throwing action is reported",
+        Check.equal("mixed: exit status", 0, run.exit());
+        Check.isTrue("mixed: the throwing action is reported",
                 run.err().contains("Java action " + THROWING + " (jar Throwing) failed: "
                         + "java.lang.Exception: deliberate failure of a Java action"));
-        Checks.isTrue("mixed: the jarless action is reported",
+        Check.isTrue("mixed: the jarless action is reported",
                 run.err().contains("Java action " + REPORT + " (jar Lost) failed: "));
-        Checks.isTrue("mixed: the sample action ran", Files.exists(run.appDir().resolve("hello-from-java.txt")));
-        Checks.equal("mixed: the report ran once, after the sample", 1L,
+        Check.isTrue("mixed: the sample action ran", Files.exists(run.appDir().resolve("hello-from-java.txt")));
+        Check.equal("mixed: the report ran once, after the sample", 1L,
                 read(run.appDir().resolve("report.txt")).lines().filter(l -> l.startsWith("HELLO_FILE=/")).count());
-        Checks.equal("mixed: dispatcher result", "  JVMThread:runClass() exit",
+        Check.equal("mixed: dispatcher result", "  JVMThread:runClass() exit",
                 run.log().get(run.log().size() - 4));
         noLeftovers(run);
     }
@@ -341,8 +344,8 @@ public final class JavaActionSuite {
         Path notPackage = work.resolve("not-a-package.msi");
         Files.writeString(notPackage, "plain text\n");
         Run run = install(notPackage, Map.of());
-        Checks.isTrue("unreadable package: non-zero exit", run.exit() != 0);
-        Checks.isTrue("unreadable package: cause and result (" + run.err() + ")",
+        Check.isTrue("unreadable package: non-zero exit", run.exit() != 0);
+        Check.isTrue("unreadable package: cause and result (" + run.err() + ")",
                 run.err().contains("cannot open the package " + notPackage)
                         && run.err().contains("Installation failed: 1603 (fatal error)"));
 
@@ -351,8 +354,8 @@ public final class JavaActionSuite {
         Files.createDirectories(work.resolve("target-" + next));
         Files.writeString(work.resolve("target-" + next).resolve("ProgramFiles"), "a file in the way\n");
         run = install(pkg, Map.of());
-        Checks.isTrue("file in the way: non-zero exit", run.exit() != 0);
-        Checks.isTrue("file in the way: cause (" + run.err() + ")",
+        Check.isTrue("file in the way: non-zero exit", run.exit() != 0);
+        Check.isTrue("file in the way: cause (" + run.err() + ")",
                 run.err().contains("cannot create the folder") && run.err().contains("1603 (fatal error)"));
 
         // A library action that returns non-zero fails the installation.
@@ -367,8 +370,8 @@ public final class JavaActionSuite {
                         + "VALUES ('Fails', '', 6700)");
         Checks.tool("sh", "-c", "cd '" + idt + "' && msibuild '" + failing + "' -i Binary.idt");
         run = install(failing, Map.of());
-        Checks.isTrue("failing action: non-zero exit", run.exit() != 0);
-        Checks.isTrue("failing action: cause (" + run.err() + ")",
+        Check.isTrue("failing action: non-zero exit", run.exit() != 0);
+        Check.isTrue("failing action: cause (" + run.err() + ")",
                 run.err().contains("the custom action Fails returned ") && run.err().contains("1603 (fatal error)"));
     }
 
@@ -399,7 +402,7 @@ public final class JavaActionSuite {
     private static byte[] binaryData(Path pkg, String name) throws Exception {
         Process process = new ProcessBuilder("msiinfo", "extract", pkg.toString(), "Binary." + name).start();
         byte[] data = process.getInputStream().readAllBytes();
-        Checks.equal("msiinfo extract Binary." + name, 0, process.waitFor());
+        Check.equal("msiinfo extract Binary." + name, 0, process.waitFor());
         return data;
     }
 }

@@ -1,5 +1,7 @@
 package com.norvo.builder.merge.it;
 
+import com.norvo.testing.Check;
+
 import com.norvo.builder.BuilderException;
 import com.norvo.builder.controller.Quenlo;
 
@@ -7,11 +9,9 @@ import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
 import java.util.Map;
-import java.util.Objects;
 import java.util.TreeSet;
 import java.util.concurrent.TimeUnit;
 
@@ -29,15 +29,9 @@ import java.util.concurrent.TimeUnit;
  */
 public final class MergeSuite {
     static final String G = "5F3C7E12_8D4B_4A61_9C2E_1B7D3F6A8E40";
-    static final List<String> failures = new ArrayList<>();
-    static String currentCase = "";
     static String base;
     static Path modules;
     static Path work;
-
-    interface Body {
-        void run() throws Exception;
-    }
 
     private MergeSuite() {
     }
@@ -50,69 +44,24 @@ public final class MergeSuite {
         base = args[1];
         modules = Path.of(args[2]);
         work = Path.of(args[3]);
+        Check.expectFailuresOf(BuilderException.class);
         switch (args[0]) {
             case "build" -> {
-                check("merging waits for flush", MergeSuite::refusedBeforeFlush);
-                check("modules merged with addMergeModule", MergeSuite::mergedAfterFlush);
-                check("refused modules leave the package unchanged", MergeSuite::refusals);
+                Check.run("merging waits for flush", MergeSuite::refusedBeforeFlush);
+                Check.run("modules merged with addMergeModule", MergeSuite::mergedAfterFlush);
+                Check.run("refused modules leave the package unchanged", MergeSuite::refusals);
             }
             case "full" -> {
-                check("no context", MergeSuite::noContext);
-                check("modules merged with addMergeModuleFull", MergeSuite::mergedFull);
+                Check.run("no context", MergeSuite::noContext);
+                Check.run("modules merged with addMergeModuleFull", MergeSuite::mergedFull);
             }
-            case "wine" -> check("installable package with a module", MergeSuite::installable);
+            case "wine" -> Check.run("installable package with a module", MergeSuite::installable);
             default -> {
                 System.err.println("unknown phase " + args[0]);
                 System.exit(2);
             }
         }
-        if (!failures.isEmpty()) {
-            System.err.println(failures.size() + " check(s) failed:");
-            failures.forEach(System.err::println);
-            System.exit(1);
-        }
-        System.err.println("all checks passed");
-    }
-
-    // ---- checks
-
-    static void check(String name, Body body) {
-        currentCase = name;
-        System.out.println("== " + name);
-        try {
-            body.run();
-        } catch (Throwable t) {
-            fail("unexpected " + t);
-            t.printStackTrace();
-        }
-    }
-
-    static void fail(String message) {
-        String line = "FAIL [" + currentCase + "] " + message;
-        failures.add(line);
-        System.err.println(line);
-    }
-
-    static void equal(String what, Object expected, Object actual) {
-        if (!Objects.equals(expected, actual)) {
-            fail(what + "\n  expected: " + expected + "\n  actual:   " + actual);
-        }
-    }
-
-    /** The call must throw BuilderException whose message holds every one of `parts`. */
-    static void fails(String what, Body call, String... parts) {
-        try {
-            call.run();
-            fail(what + ": no BuilderException");
-        } catch (BuilderException e) {
-            for (String part : parts) {
-                if (e.getMessage() == null || !e.getMessage().contains(part)) {
-                    fail(what + ": message \"" + e.getMessage() + "\" lacks \"" + part + "\"");
-                }
-            }
-        } catch (Throwable t) {
-            fail(what + ": expected BuilderException, got " + t);
-        }
+        System.exit(Check.finish());
     }
 
     // ---- tools
@@ -143,7 +92,7 @@ public final class MergeSuite {
     static void contains(String what, TreeSet<String> actual, String... expected) {
         for (String row : expected) {
             if (!actual.contains(row)) {
-                fail(what + ": no row \"" + row.replace("\t", "\\t") + "\" in " + actual);
+                Check.fail(what + ": no row \"" + row.replace("\t", "\\t") + "\" in " + actual);
             }
         }
     }
@@ -190,7 +139,7 @@ public final class MergeSuite {
                 "DocsDir." + G + "\tWidgetsDir." + G + "\tdocs",
                 "DeepDir." + G + "\tDocsDir." + G + "\tdeep");
         if (rows(pkg, "Directory").stream().filter(r -> r.startsWith("TARGETDIR\t")).count() != 1) {
-            fail("Directory: TARGETDIR is not the package's one root");
+            Check.fail("Directory: TARGETDIR is not the package's one root");
         }
         contains("FeatureComponents", rows(pkg, "FeatureComponents"),
                 "Complete\tWidgetCore." + G, "Complete\tWidgetDocs." + G, "Complete\tWidgetDeep." + G);
@@ -211,7 +160,7 @@ public final class MergeSuite {
         Files.write(cab, new ProcessBuilder("msiinfo", "extract", pkg.toString(), cabinetStream).start()
                 .getInputStream().readAllBytes());
         if (!tool("cabextract", "-t", cab.toString()).contains("All done, no errors")) {
-            fail("cabextract -t rejects " + cabinetStream);
+            Check.fail("cabextract -t rejects " + cabinetStream);
         }
         tool("gcab", "-t", cab.toString());
 
@@ -219,25 +168,25 @@ public final class MergeSuite {
         tool("msiextract", "-C", out.toString(), pkg.toString());
         Path app = out.resolve("Program Files").resolve("QuenloMergeCheck");
         for (String key : List.of("a", "b", "c")) {
-            equal("extracted " + key, PAYLOAD.get(key), Files.readString(app.resolve(key + ".txt")));
+            Check.equal("extracted " + key, PAYLOAD.get(key), Files.readString(app.resolve(key + ".txt")));
         }
-        equal("widget.txt", "widget core\n", Files.readString(app.resolve("Widgets/widget.txt")));
-        equal("readme.txt", "Read me first.\n", Files.readString(app.resolve("Widgets/docs/readme.txt")));
-        equal("data.txt", "0123456789abcdef".repeat(2600), Files.readString(app.resolve("Widgets/docs/deep/data.txt")));
-        equal("empty.txt", 0L, Files.size(app.resolve("Widgets/docs/deep/empty.txt")));
+        Check.equal("widget.txt", "widget core\n", Files.readString(app.resolve("Widgets/widget.txt")));
+        Check.equal("readme.txt", "Read me first.\n", Files.readString(app.resolve("Widgets/docs/readme.txt")));
+        Check.equal("data.txt", "0123456789abcdef".repeat(2600), Files.readString(app.resolve("Widgets/docs/deep/data.txt")));
+        Check.equal("empty.txt", 0L, Files.size(app.resolve("Widgets/docs/deep/empty.txt")));
     }
 
     // ---- phases
 
     static void refusedBeforeFlush() throws Exception {
         Path pkg = describe("early", "early.msi");
-        fails("addMergeModule before flush", () -> Quenlo.addMergeModule(module("widgets"), "Complete", "APPDIR"),
+        Check.failsWith("addMergeModule before flush", () -> Quenlo.addMergeModule(module("widgets"), "Complete", "APPDIR"),
                 "still being built", "flush");
-        fails("addMergeModuleFull before flush",
+        Check.failsWith("addMergeModuleFull before flush",
                 () -> Quenlo.addMergeModuleFull(pkg.toString(), module("widgets"), "Complete", "APPDIR"),
                 "still being built");
         Quenlo.flush();
-        equal("File rows after the refusals", 3, rows(pkg, "File").size());
+        Check.equal("File rows after the refusals", 3, rows(pkg, "File").size());
     }
 
     static void mergedAfterFlush() throws Exception {
@@ -258,18 +207,18 @@ public final class MergeSuite {
         Path pkg = build("refused", "refused.msi");
         Path text = Files.writeString(work.resolve("not-a-package.msi"), "just words\n");
         byte[] before = Files.readAllBytes(pkg);
-        fails("conflicting module", () -> Quenlo.addMergeModule(module("clash"), "Complete", "APPDIR"),
+        Check.failsWith("conflicting module", () -> Quenlo.addMergeModule(module("clash"), "Complete", "APPDIR"),
                 "Unspecified error", "Clash." + G, "table 'Property'", "key 'ALLUSERS'");
-        fails("unmet dependency", () -> Quenlo.addMergeModule(module("needy"), "Complete", "APPDIR"),
+        Check.failsWith("unmet dependency", () -> Quenlo.addMergeModule(module("needy"), "Complete", "APPDIR"),
                 "Needy." + G, "requires module 'Widgets." + G + "'", "ModuleDependency");
-        fails("missing module", () -> Quenlo.addMergeModule(work.resolve("absent.msm").toString(), "Complete",
+        Check.failsWith("missing module", () -> Quenlo.addMergeModule(work.resolve("absent.msm").toString(), "Complete",
                 "APPDIR"), "The system cannot find the file specified.", "absent.msm");
-        fails("unknown feature", () -> Quenlo.addMergeModule(module("widgets"), "Elsewhere", "APPDIR"),
+        Check.failsWith("unknown feature", () -> Quenlo.addMergeModule(module("widgets"), "Elsewhere", "APPDIR"),
                 "feature 'Elsewhere'");
-        equal("package bytes after refusals", true, Arrays.equals(before, Files.readAllBytes(pkg)));
-        fails("not a package", () -> Quenlo.addMergeModuleFull(text.toString(), module("widgets"), "Complete",
+        Check.equal("package bytes after refusals", true, Arrays.equals(before, Files.readAllBytes(pkg)));
+        Check.failsWith("not a package", () -> Quenlo.addMergeModuleFull(text.toString(), module("widgets"), "Complete",
                 "APPDIR"), "not-a-package.msi", "is not a Windows Installer package");
-        equal("text file after the refusal", "just words\n", Files.readString(text));
+        Check.equal("text file after the refusal", "just words\n", Files.readString(text));
 
         // Left for the "full" phase, merged by a VM without a context.
         build("full", "full.msi");
@@ -277,12 +226,12 @@ public final class MergeSuite {
     }
 
     static void noContext() {
-        fails("addMergeModule without init", () -> Quenlo.addMergeModule(module("widgets"), "Complete", "APPDIR"),
+        Check.failsWith("addMergeModule without init", () -> Quenlo.addMergeModule(module("widgets"), "Complete", "APPDIR"),
                 "Maker not initialized");
         try {
             Quenlo.addMergeModule(module("widgets"), "Complete", "APPDIR");
         } catch (BuilderException e) {
-            equal("exact message", "Maker not initialized", e.getMessage());
+            Check.equal("exact message", "Maker not initialized", e.getMessage());
         }
     }
 
@@ -292,9 +241,9 @@ public final class MergeSuite {
         Quenlo.addMergeModuleFull(pkg.toString(), module("widgets"), "Complete", "APPDIR");
         expectWidgets(pkg, "mmjre.cab", 2);
         byte[] before = Files.readAllBytes(copy);
-        fails("unmet dependency", () -> Quenlo.addMergeModuleFull(copy.toString(), module("needy"), "Complete",
+        Check.failsWith("unmet dependency", () -> Quenlo.addMergeModuleFull(copy.toString(), module("needy"), "Complete",
                 "APPDIR"), "requires module 'Widgets." + G + "'");
-        equal("copy unchanged", true, Arrays.equals(before, Files.readAllBytes(copy)));
+        Check.equal("copy unchanged", true, Arrays.equals(before, Files.readAllBytes(copy)));
     }
 
     static void installable() throws Exception {
