@@ -70,7 +70,7 @@ public:
     // when there is none.
     msidb::Database& database(const char* operation);
 
-    FileLogger& log() { return m_log; }
+    logging::FileLogger& log() { return m_log; }
     std::int32_t creationLevel() const { return m_creationLevel; }
     const std::string& baseDir() const { return m_baseDir; }
     const std::string& targetFolder() const { return m_targetFolder; }
@@ -100,7 +100,7 @@ private:
     std::int32_t m_nextSequence = 1;
     std::int32_t m_creationLevel;
     bool m_javaSupportAdded = false;
-    FileLogger m_log;
+    logging::FileLogger m_log;
 };
 
 }  // namespace quenlo

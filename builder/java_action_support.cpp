@@ -42,7 +42,7 @@ void saveBinary(msidb::Database& package, const std::string& name, const std::st
 }
 
 void addSupport(BuildContext& context, msidb::Database& package) {
-    FileLogger& log = context.log();
+    logging::FileLogger& log = context.log();
     log.log("Add Java action support");
     const std::string jar = templateFile(context.baseDir(), kDispatcherJar);
     log.logf("write binary %s", jar.c_str());

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "builder/builder_state.h"
-#include "builder/jni_string.h"
+#include "jni/jni_string.h"
 #include "jni/native_boundary.h"
 
 #include <jni.h>
@@ -13,6 +13,9 @@
 #include <utility>
 
 namespace quenlo {
+
+using jnibridge::JniConversionError;
+using jnibridge::JniString;
 
 inline constexpr const char* kBuilderExceptionClass = "com/norvo/builder/BuilderException";
 

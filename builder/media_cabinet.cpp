@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace quenlo {
+
 namespace fio = platform::fileio;
 
 MediaCabinet::MediaCabinet(std::string path) : MediaCabinet(std::move(path), Settings{}) {}
@@ -65,3 +67,5 @@ void MediaCabinet::finish() {
 }
 
 void MediaCabinet::release() noexcept { m_writer.reset(); }
+
+}  // namespace quenlo

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace quenlo {
+
 // A cabinet operation failed; the message names the file and the cause.
 class CabinetFailure : public std::runtime_error {
 public:
@@ -69,3 +71,5 @@ private:
     std::int32_t m_fileCount = 0;
     bool m_finished = false;
 };
+
+}  // namespace quenlo

@@ -2,7 +2,6 @@
 #include "builder/build_context.h"
 #include "builder/builder_state.h"
 #include "builder/jni_boundary.h"
-#include "builder/jni_string.h"
 #include "builder/trace.h"
 #include "com_norvo_builder_controller_Quenlo.h"
 

@@ -2,7 +2,6 @@
 // looks for.
 #include "builder/builder_state.h"
 #include "builder/jni_boundary.h"
-#include "builder/jni_string.h"
 #include "builder/trace.h"
 #include "com_norvo_builder_controller_Quenlo.h"
 #include "msidb/tables.h"

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace logging {
+
 namespace {
 
 constexpr char kLineEnd[] = "\r\n";
@@ -83,3 +85,5 @@ void FileLogger::writeLine(const char* text) noexcept
         (void)std::fflush(stderr);
     }
 }
+
+}  // namespace logging

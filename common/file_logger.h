@@ -5,6 +5,8 @@
 #include "common/logger.h"
 #include "platform/files/file_system.h"
 
+namespace logging {
+
 // The log file: "Log started", the callers' lines, "Log stopped". Every line
 // ends in carriage return and line feed on every platform and is flushed when
 // written, so a process that dies leaves everything logged so far.
@@ -34,3 +36,5 @@ private:
     const Echo m_echo;
     std::mutex m_lock;
 };
+
+}  // namespace logging

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace logging {
+
 namespace {
 
 // Larger values cannot show in a bounded line anyway; the cap only keeps the
@@ -302,3 +304,5 @@ std::size_t formatText(char* buffer, std::size_t capacity, const char* format, .
     va_end(args);
     return length;
 }
+
+}  // namespace logging

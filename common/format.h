@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstddef>
 
+namespace logging {
+
 // A bounded formatter for log lines. Its language is the one Windows programs
 // know from wsprintf, not C's printf: callers written against that language
 // keep their meaning on every platform.
@@ -39,3 +41,5 @@
 // counted. A null format gives an empty result.
 std::size_t vformatText(char* buffer, std::size_t capacity, const char* format, std::va_list args) noexcept;
 std::size_t formatText(char* buffer, std::size_t capacity, const char* format, ...) noexcept;
+
+}  // namespace logging

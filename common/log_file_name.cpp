@@ -1,5 +1,7 @@
 #include "common/log_file_name.h"
 
+namespace logging {
+
 std::string logFileNameForProgram(std::string_view programPath)
 {
     const std::size_t separator = programPath.find_last_of("\\/");
@@ -10,3 +12,5 @@ std::string logFileNameForProgram(std::string_view programPath)
     name = name.substr(0, name.find('.'));
     return std::string(name) + ".log";
 }
+
+}  // namespace logging

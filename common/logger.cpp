@@ -2,6 +2,8 @@
 
 #include "common/format.h"
 
+namespace logging {
+
 void Logger::logf(const char* format, ...) noexcept
 {
     std::va_list args;
@@ -16,3 +18,5 @@ void Logger::vlogf(const char* format, std::va_list args) noexcept
     vformatText(line, sizeof line, format, args);
     log(line);
 }
+
+}  // namespace logging

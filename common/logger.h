@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstddef>
 
+namespace logging {
+
 // The diagnostic log as the rest of the system sees it: one line per call,
 // exactly the caller's text. Implementations never throw and never fail
 // towards the caller; a log that cannot be written drops lines silently.
@@ -25,3 +27,5 @@ public:
     void logf(const char* format, ...) noexcept;
     virtual void vlogf(const char* format, std::va_list args) noexcept;
 };
+
+}  // namespace logging

@@ -31,7 +31,7 @@ std::int32_t asSigned(MSIHANDLE handle) { return static_cast<std::int32_t>(handl
 }  // namespace
 
 DISPATCHER_CUSTOM_ACTION RunLaunchers(MSIHANDLE hInstall) {
-    FileLogger logger(FileLogger::Echo::StandardError);
+    logging::FileLogger logger(logging::FileLogger::Echo::StandardError);
     try {
         // The active database is a handle of our own; the wrapper never closes it, its owner does.
         msidb::MsiHandle active(MsiGetActiveDatabase(hInstall));

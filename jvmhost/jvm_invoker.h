@@ -23,7 +23,7 @@ public:
     // A host that logs nothing.
     JVMInvoker() = default;
     // A host that logs every step through `logger`, which must outlive it.
-    explicit JVMInvoker(Logger& logger) : m_logger(&logger) {}
+    explicit JVMInvoker(logging::Logger& logger) : m_logger(&logger) {}
     // Destroys a VM this host created (on the thread that created it),
     // detaches a thread it attached, and releases the VM library.
     ~JVMInvoker();
@@ -44,7 +44,7 @@ public:
     // `programDirectory` (ending with a separator), else the registry's; its
     // options from `settings` (additional options logged through `log`).
     bool initVM(const std::string& classPath, LauncherSettings& settings, const std::string& programDirectory,
-                Logger& log) noexcept;
+                logging::Logger& log) noexcept;
     // `className` in slash form; its static main and the argument array made
     // ready. False (no exception left pending) when anything is missing.
     bool prepareClass(const char* className, int argc, const char* const* argv) noexcept;
@@ -78,7 +78,7 @@ private:
     // Steps of runInstance once the VM exists.
     bool runDispatcherClass(const std::string& className, std::int32_t firstHandle, std::int32_t secondHandle);
 
-    Logger* m_logger = nullptr;
+    logging::Logger* m_logger = nullptr;
     std::optional<platform::DynamicLibrary> m_library;
     JavaVM* m_vm = nullptr;
     JNIEnv* m_env = nullptr;

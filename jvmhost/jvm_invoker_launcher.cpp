@@ -25,7 +25,7 @@ jstring javaString(JNIEnv* env, jclass stringClass, jmethodID fromBytes, jstring
 } // namespace
 
 bool JVMInvoker::initVM(const std::string& classPath, LauncherSettings& settings,
-                        const std::string& programDirectory, Logger& log) noexcept
+                        const std::string& programDirectory, logging::Logger& log) noexcept
 {
     try {
         const std::string library = launcherJvmLibrary(settings, programDirectory);

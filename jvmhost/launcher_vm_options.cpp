@@ -35,7 +35,7 @@ std::string maximumHeapText(LauncherSettings& settings, std::uint64_t physicalMe
 }
 
 std::vector<std::string> launcherVmOptions(LauncherSettings& settings, const std::string& classPath,
-                                           std::uint64_t physicalMegabytes, Logger& log)
+                                           std::uint64_t physicalMegabytes, logging::Logger& log)
 {
     std::vector<std::string> options;
     options.push_back("-Xms" + settings.getValueOr(kSection, "memoryMin", "64") + "m");

@@ -16,7 +16,7 @@ std::string maximumHeapText(LauncherSettings& settings, std::uint64_t physicalMe
 // In order: -Xms, -Xmx, the additional options (each logged), the class path
 // and one -D per "properties" entry. `classPath` is used as given.
 std::vector<std::string> launcherVmOptions(LauncherSettings& settings, const std::string& classPath,
-                                           std::uint64_t physicalMegabytes, Logger& log);
+                                           std::uint64_t physicalMegabytes, logging::Logger& log);
 
 // False when the options ask for an initial heap larger than the maximum
 // one: the VM would end the whole process on that instead of failing. Sizes

@@ -9,7 +9,7 @@ namespace {
 class JavaServerVm final : public ServerVm {
 public:
     bool initVM(const std::string& classPath, jvmhost::LauncherSettings& settings,
-                const std::string& programDirectory, Logger& log) override
+                const std::string& programDirectory, logging::Logger& log) override
     {
         return m_invoker.initVM(classPath, settings, programDirectory, log);
     }

@@ -22,7 +22,7 @@ JVMThread::~JVMThread()
 
 void JVMThread::run()
 {
-    Logger& log = m_state->log;
+    logging::Logger& log = m_state->log;
     log.log("  JVMThread running...");
     std::replace(m_className.begin(), m_className.end(), '.', '/');
     log.logf("  JVMThread:classpath:%s", m_classPath.c_str());

@@ -25,7 +25,7 @@ MainThread::MainThread(std::shared_ptr<WorkerState> state, std::vector<std::stri
 
 MainThread::~MainThread()
 {
-    Logger& log = m_state->log;
+    logging::Logger& log = m_state->log;
     log.log("  ~MainThread: shutdown()");
     shutdown();
     log.log("  ~MainThread: waitForEnd();");
@@ -109,7 +109,7 @@ void MainThread::watchBrowser()
 
 void MainThread::run()
 {
-    Logger& log = m_state->log;
+    logging::Logger& log = m_state->log;
     WorkerState& state = *m_state;
     m_initializing = true;
     log.log("  MainThread::run");
@@ -217,7 +217,7 @@ void MainThread::run()
 
 void MainThread::shutdown()
 {
-    Logger& log = m_state->log;
+    logging::Logger& log = m_state->log;
     m_notifyOnBrowserEnd = false;
     m_stopRequested = true;
     log.log("  MainThread shutdown...");

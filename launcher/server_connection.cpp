@@ -24,7 +24,7 @@ sockets::TcpSocket openSocket(int& error)
 
 } // namespace
 
-PortChoice defineFreePort(Logger& log, const PortSearch& search)
+PortChoice defineFreePort(logging::Logger& log, const PortSearch& search)
 {
     PortChoice choice;
     int error = 0;
@@ -61,7 +61,7 @@ PortChoice defineFreePort(Logger& log, const PortSearch& search)
     return choice;
 }
 
-bool checkServer(Logger& log, std::uint16_t port, const std::string& serverId, std::atomic<int>& startError,
+bool checkServer(logging::Logger& log, std::uint16_t port, const std::string& serverId, std::atomic<int>& startError,
                  const ProbeTiming& timing)
 {
     int error = 0;
@@ -102,7 +102,7 @@ bool checkServer(Logger& log, std::uint16_t port, const std::string& serverId, s
     }
 }
 
-void sendShutdownRequest(Logger& log, std::uint16_t port, const std::string& request)
+void sendShutdownRequest(logging::Logger& log, std::uint16_t port, const std::string& request)
 {
     int error = 0;
     sockets::TcpSocket socket = openSocket(error);

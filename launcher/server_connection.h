@@ -24,7 +24,7 @@ struct PortChoice {
 
 // Tests the default port, then the range, binding one socket; the port is
 // released again before returning.
-PortChoice defineFreePort(Logger& log, const PortSearch& search = {});
+PortChoice defineFreePort(logging::Logger& log, const PortSearch& search = {});
 
 struct ProbeTiming {
     std::uint32_t delayBeforeConnect = 2000;
@@ -37,10 +37,10 @@ inline constexpr std::size_t kMaxProbeAnswer = 64 * 1024;
 
 // One probe: true when the answer holds `serverId`. A socket that cannot be
 // created records start error 3.
-bool checkServer(Logger& log, std::uint16_t port, const std::string& serverId, std::atomic<int>& startError,
+bool checkServer(logging::Logger& log, std::uint16_t port, const std::string& serverId, std::atomic<int>& startError,
                  const ProbeTiming& timing = {});
 
 // Sends `request` (already ending in its blank line); reads no answer.
-void sendShutdownRequest(Logger& log, std::uint16_t port, const std::string& request);
+void sendShutdownRequest(logging::Logger& log, std::uint16_t port, const std::string& request);
 
 } // namespace launcher

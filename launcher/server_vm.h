@@ -16,7 +16,7 @@ class ServerVm {
 public:
     virtual ~ServerVm() = default;
     virtual bool initVM(const std::string& classPath, jvmhost::LauncherSettings& settings,
-                        const std::string& programDirectory, Logger& log) = 0;
+                        const std::string& programDirectory, logging::Logger& log) = 0;
     virtual bool prepareClass(const char* className, int argc, const char* const* argv) = 0;
     virtual bool runClass() = 0;
 };

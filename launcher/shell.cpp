@@ -35,7 +35,7 @@ constexpr std::size_t kMaxTip = 63;
 
 // The shell's process-wide state; the window procedure reaches it here.
 struct Shell {
-    FileLogger log;
+    logging::FileLogger log;
     ProgramLocation location;
     IniConfig config;
     std::unique_ptr<ServerUrl> url;
@@ -81,7 +81,7 @@ void loadConfiguration(Shell& shell, const std::string& programPath)
 wh::Result windowProc(wh::Window window, std::uint32_t message, wh::WParam wParam, wh::LParam lParam)
 {
     Shell& shell = *g_shell;
-    Logger& log = shell.log;
+    logging::Logger& log = shell.log;
     switch (message) {
     case wh::kWmCreate:
         log.log("WM_CREATE");
@@ -202,9 +202,9 @@ int runShell(int argc, char** argv)
     for (int i = 1; i < argc; ++i) shell.serverArguments.push_back(argv[i]);
 
     if (commandLineHas(argc, argv, "/llog")) {
-        shell.log.open((shell.location.directory + logFileNameForProgram(shell.location.fileName)).c_str());
+        shell.log.open((shell.location.directory + logging::logFileNameForProgram(shell.location.fileName)).c_str());
     }
-    Logger& log = shell.log;
+    logging::Logger& log = shell.log;
     log.logf("Module Path:%s", shell.location.directory.c_str());
     log.logf("Module Name:%s", shell.location.fileName.c_str());
 

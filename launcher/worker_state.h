@@ -17,14 +17,14 @@
 namespace launcher {
 
 struct WorkerState {
-    WorkerState(Logger& log, jvmhost::LauncherSettings& config, std::string programDirectory,
+    WorkerState(logging::Logger& log, jvmhost::LauncherSettings& config, std::string programDirectory,
                 platform::window_host::Window window, ServerVmFactory makeVm)
         : log(log), config(config), programDirectory(std::move(programDirectory)), window(window),
           makeVm(std::move(makeVm))
     {
     }
 
-    Logger& log;
+    logging::Logger& log;
     jvmhost::LauncherSettings& config;
     const std::string programDirectory; // ends with the separator
     const platform::window_host::Window window;

@@ -89,9 +89,9 @@ void repackModuleCabinet(msidb::Database& module, const std::vector<std::string>
         if (!found[n]) fail("the module's cabinet lacks the file '" + fileOrder[n] + "'");
     }
 
-    MediaCabinet::Settings settings;
+    quenlo::MediaCabinet::Settings settings;
     settings.tempDirectory = scratch.path().string();
-    MediaCabinet cabinet(cabinetPath, settings);
+    quenlo::MediaCabinet cabinet(cabinetPath, settings);
     cabinet.start();
     for (std::size_t n = 0; n < fileOrder.size(); ++n) cabinet.add(extracted[n], fileOrder[n]);
     cabinet.finish();

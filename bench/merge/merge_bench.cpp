@@ -70,7 +70,7 @@ int makeModule(const std::string& out, int count, bool reversed) {
                       d, kId, d);
         exec(db, sql);
     }
-    MediaCabinet cabinet((fs::path(out).parent_path() / "module.cab").string());
+    quenlo::MediaCabinet cabinet((fs::path(out).parent_path() / "module.cab").string());
     cabinet.start();
     std::mt19937 random(7);
     std::vector<std::pair<std::string, std::string>> files;  // source, key

@@ -21,8 +21,8 @@ protected:
     std::string tempDir = scratch.dir("tmp");
     std::string path = scratch.file("media.cab");
 
-    MediaCabinet::Settings settings() const {
-        MediaCabinet::Settings s;
+    quenlo::MediaCabinet::Settings settings() const {
+        quenlo::MediaCabinet::Settings s;
         s.tempDirectory = tempDir;
         return s;
     }
@@ -35,10 +35,10 @@ protected:
     std::string failureOf(Action action) {
         try {
             action();
-        } catch (const CabinetFailure& failure) {
+        } catch (const quenlo::CabinetFailure& failure) {
             return failure.what();
         }
-        ADD_FAILURE() << "no CabinetFailure";
+        ADD_FAILURE() << "no quenlo::CabinetFailure";
         return {};
     }
     void TearDown() override { EXPECT_TRUE(isEmptyDir(tempDir)) << "temporary files left behind"; }
@@ -48,7 +48,7 @@ TEST_F(MediaCabinetTest, FilesAreStreamedInUnderTheirKeys) {
     const Bytes a = makeData(120000, 1), b = makeData(0, 2), c = makeData(5000, 3);
     writeFile(path, {'o', 'l', 'd'});  // an earlier cabinet is replaced
     {
-        MediaCabinet cabinet(path, settings());
+        quenlo::MediaCabinet cabinet(path, settings());
         cabinet.start();
         EXPECT_FALSE(fs::exists(path));
         cabinet.add(source("a.txt", a), "FileA");
@@ -56,7 +56,7 @@ TEST_F(MediaCabinetTest, FilesAreStreamedInUnderTheirKeys) {
         cabinet.add(source("c.txt", c), "FileC");
         EXPECT_EQ(cabinet.fileCount(), 3);
         cabinet.finish();
-        EXPECT_THROW(cabinet.finish(), CabinetFailure);
+        EXPECT_THROW(cabinet.finish(), quenlo::CabinetFailure);
         cabinet.release();
     }
     Cabinet cab;
@@ -75,7 +75,7 @@ TEST_F(MediaCabinetTest, LongPathsNeedNoFixedBuffers) {
     ASSERT_GT(longSource.size(), 500u);
     const Bytes data = makeData(70000, 4);
     writeFile(longSource, data);
-    MediaCabinet cabinet(longCabinet, settings());
+    quenlo::MediaCabinet cabinet(longCabinet, settings());
     cabinet.start();
     cabinet.add(longSource, "Payload");
     cabinet.finish();
@@ -84,7 +84,7 @@ TEST_F(MediaCabinetTest, LongPathsNeedNoFixedBuffers) {
 }
 
 TEST_F(MediaCabinetTest, NoFilesGiveTheEmptyCabinet) {
-    MediaCabinet cabinet(path, settings());
+    quenlo::MediaCabinet cabinet(path, settings());
     cabinet.start();
     cabinet.finish();
     cabinet.release();
@@ -93,7 +93,7 @@ TEST_F(MediaCabinetTest, NoFilesGiveTheEmptyCabinet) {
 }
 
 TEST_F(MediaCabinetTest, FailuresNameTheFileAndTheCause) {
-    MediaCabinet cabinet(path, settings());
+    quenlo::MediaCabinet cabinet(path, settings());
     EXPECT_THAT(failureOf([&] { cabinet.add(source("x", {1}), "X"); }), HasSubstr("was not started"));
     cabinet.start();
     const std::string missing = scratch.file("gone.dll");
@@ -110,7 +110,7 @@ TEST_F(MediaCabinetTest, FailuresNameTheFileAndTheCause) {
 
 TEST_F(MediaCabinetTest, UnwritablePathIsReportedAtFinish) {
     const std::string nowhere = scratch.file("no-such-dir/media.cab");
-    MediaCabinet cabinet(nowhere, settings());
+    quenlo::MediaCabinet cabinet(nowhere, settings());
     cabinet.start();
     cabinet.add(source("a", makeData(1000, 1)), "A");
     EXPECT_THAT(failureOf([&] { cabinet.finish(); }),
@@ -119,15 +119,15 @@ TEST_F(MediaCabinetTest, UnwritablePathIsReportedAtFinish) {
 }
 
 TEST_F(MediaCabinetTest, PayloadBeyondOneCabinetFailsClearly) {
-    MediaCabinet::Settings small = settings();
+    quenlo::MediaCabinet::Settings small = settings();
     small.maxCabinetSize = 100000;  // stands in for the real limit of 1000000000 bytes
-    MediaCabinet cabinet(path, small);
+    quenlo::MediaCabinet cabinet(path, small);
     cabinet.start();
     cabinet.add(source("a", makeData(50000, 1, Content::Random)), "A");
     const std::string big = source("b", makeData(200000, 2, Content::Random));
     EXPECT_THAT(failureOf([&] { cabinet.add(big, "B"); }),
                 HasSubstr("Cannot add file '" + big + "' to the cabinet: the payload does not fit in one cabinet"));
-    EXPECT_THROW(cabinet.finish(), CabinetFailure);
+    EXPECT_THROW(cabinet.finish(), quenlo::CabinetFailure);
     cabinet.release();
     EXPECT_FALSE(fs::exists(path)) << "a partial cabinet was written";
 }

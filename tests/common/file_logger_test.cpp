@@ -50,7 +50,7 @@ TEST_F(FileLoggerTest, BracketsCallerLinesWithCrlfEndings)
 {
     const std::string file = path("run.log");
     {
-        FileLogger logger;
+        logging::FileLogger logger;
         logger.open(file.c_str());
         logger.log("  try to create instance");
         logger.logf("%s=%d", "port", 8080);
@@ -69,7 +69,7 @@ TEST_F(FileLoggerTest, OpenTruncatesAnExistingFile)
     const std::string file = path("old.log");
     std::ofstream(file, std::ios::binary) << "an older, much longer log from the previous run\r\n";
     {
-        FileLogger logger;
+        logging::FileLogger logger;
         logger.open(file.c_str());
     }
     EXPECT_EQ(contents(file), "Log started\r\nLog stopped\r\n");
@@ -78,7 +78,7 @@ TEST_F(FileLoggerTest, OpenTruncatesAnExistingFile)
 TEST_F(FileLoggerTest, NothingIsWrittenOrCreatedBeforeOpen)
 {
     {
-        FileLogger never;
+        logging::FileLogger never;
         never.log("dropped");
         never.logf("%d", 1);
     }
@@ -86,7 +86,7 @@ TEST_F(FileLoggerTest, NothingIsWrittenOrCreatedBeforeOpen)
 
     const std::string file = path("late.log");
     {
-        FileLogger logger;
+        logging::FileLogger logger;
         logger.log("early");
         EXPECT_TRUE(dirIsEmpty());
         logger.open(file.c_str());
@@ -100,7 +100,7 @@ TEST_F(FileLoggerTest, SecondOpenClosesTheFirstFileAndStartsTheNew)
     const std::string first = path("first.log");
     const std::string second = path("second.log");
     {
-        FileLogger logger;
+        logging::FileLogger logger;
         logger.open(first.c_str());
         logger.log("one");
         logger.open(second.c_str());
@@ -114,13 +114,13 @@ TEST_F(FileLoggerTest, UnopenableFileDropsEveryLineSilently)
 {
     const std::string unopenable[] = {path("missing/dir/x.log"), m_dir.string(), ""};
     for (const std::string& name : unopenable) {
-        FileLogger logger;
+        logging::FileLogger logger;
         logger.open(name.c_str());
         logger.log("dropped");
         logger.logf("%s", "dropped");
     }
     {
-        FileLogger logger;
+        logging::FileLogger logger;
         logger.open(nullptr);
         logger.log("dropped");
     }
@@ -129,7 +129,7 @@ TEST_F(FileLoggerTest, UnopenableFileDropsEveryLineSilently)
     // Failing over from a good file closes it and the stop line goes nowhere.
     const std::string good = path("good.log");
     {
-        FileLogger logger;
+        logging::FileLogger logger;
         logger.open(good.c_str());
         logger.log("kept");
         logger.open(path("missing/x.log").c_str());
@@ -146,12 +146,12 @@ TEST_F(FileLoggerTest, FormattedLineIsCutAt1023Characters)
     for (int i = 0; text.size() < 3000; ++i)
         text += std::to_string(i % 10);
     {
-        FileLogger logger;
+        logging::FileLogger logger;
         logger.open(file.c_str());
         logger.logf("%s", text.c_str());
         logger.logf("%3000d", 5);
     }
-    const std::string padded = std::string(Logger::kLineBufferSize - 1, ' ');
+    const std::string padded = std::string(logging::Logger::kLineBufferSize - 1, ' ');
     EXPECT_EQ(contents(file),
               "Log started\r\n" + text.substr(0, 1023) + "\r\n" + padded + "\r\nLog stopped\r\n");
 }
@@ -164,7 +164,7 @@ TEST_F(FileLoggerTest, ConcurrentWritersProduceWholeLines)
     const std::string bodies[] = {"first writer", std::string(300, 'b') + " second writer"};
     std::multiset<std::string> expected = {"Log started", "Log stopped"};
     {
-        FileLogger logger;
+        logging::FileLogger logger;
         logger.open(file.c_str());
         std::vector<std::thread> writers;
         std::latch start(std::size(bodies)); // maximise the overlap of the writers
@@ -200,7 +200,7 @@ TEST_F(FileLoggerTest, EchoCopiesEveryLineToStandardError)
     const std::string file = path("echo.log");
     ::testing::internal::CaptureStderr();
     {
-        FileLogger logger(FileLogger::Echo::StandardError);
+        logging::FileLogger logger(logging::FileLogger::Echo::StandardError);
         logger.log("before open");
         logger.open(file.c_str());
         logger.logf("value %u", 7u);
@@ -210,7 +210,7 @@ TEST_F(FileLoggerTest, EchoCopiesEveryLineToStandardError)
 
     ::testing::internal::CaptureStderr();
     {
-        FileLogger quiet;
+        logging::FileLogger quiet;
         quiet.open(path("quiet.log").c_str());
         quiet.log("file only");
     }

@@ -16,7 +16,7 @@ std::string format(const char* fmt, ...)
     char buffer[1024];
     std::va_list args;
     va_start(args, fmt);
-    const std::size_t length = vformatText(buffer, sizeof buffer, fmt, args);
+    const std::size_t length = logging::vformatText(buffer, sizeof buffer, fmt, args);
     va_end(args);
     EXPECT_EQ(length, std::strlen(buffer));
     return std::string(buffer, length);
@@ -95,7 +95,7 @@ TEST(FormatText, PointersArePaddedUpperCaseHex)
 TEST(FormatText, OutputIsCutToTheCapacityAndTerminated)
 {
     std::vector<char> buffer(16, '#');
-    const std::size_t length = formatText(buffer.data(), 11, "%s-%d", "abcdefgh", 12345);
+    const std::size_t length = logging::formatText(buffer.data(), 11, "%s-%d", "abcdefgh", 12345);
     EXPECT_EQ(length, 10u);
     EXPECT_STREQ(buffer.data(), "abcdefgh-1");
     for (std::size_t i = 11; i < buffer.size(); ++i)
@@ -103,16 +103,16 @@ TEST(FormatText, OutputIsCutToTheCapacityAndTerminated)
 
     // Padding and zero fill are bounded too.
     std::fill(buffer.begin(), buffer.end(), '#');
-    EXPECT_EQ(formatText(buffer.data(), 8, "%1000000d", 1), 7u);
+    EXPECT_EQ(logging::formatText(buffer.data(), 8, "%1000000d", 1), 7u);
     EXPECT_STREQ(buffer.data(), "       ");
-    EXPECT_EQ(formatText(buffer.data(), 8, "%0999999999999999999999x", 2), 7u);
+    EXPECT_EQ(logging::formatText(buffer.data(), 8, "%0999999999999999999999x", 2), 7u);
     EXPECT_STREQ(buffer.data(), "0000000");
     EXPECT_EQ(buffer[8], '#');
 
-    EXPECT_EQ(formatText(buffer.data(), 1, "abc"), 0u);
+    EXPECT_EQ(logging::formatText(buffer.data(), 1, "abc"), 0u);
     EXPECT_EQ(buffer[0], '\0');
     buffer[0] = '#';
-    EXPECT_EQ(formatText(buffer.data(), 0, "abc"), 0u);
+    EXPECT_EQ(logging::formatText(buffer.data(), 0, "abc"), 0u);
     EXPECT_EQ(buffer[0], '#');
 }
 
@@ -126,7 +126,7 @@ TEST(FormatText, PrecisionBoundsHowFarAStringIsRead)
 TEST(FormatText, NullFormatGivesAnEmptyLine)
 {
     char buffer[8] = "garbage";
-    EXPECT_EQ(formatText(buffer, sizeof buffer, nullptr), 0u);
+    EXPECT_EQ(logging::formatText(buffer, sizeof buffer, nullptr), 0u);
     EXPECT_STREQ(buffer, "");
 }
 

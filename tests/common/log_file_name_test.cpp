@@ -23,7 +23,7 @@ TEST(LogFileName, FollowsTheProgramFileName)
         {"/usr/bin/", "lumvane.log"},
     };
     for (const NameCase& c : cases)
-        EXPECT_EQ(logFileNameForProgram(c.programPath), c.expected) << "program path: " << c.programPath;
+        EXPECT_EQ(logging::logFileNameForProgram(c.programPath), c.expected) << "program path: " << c.programPath;
 }
 
 } // namespace

@@ -15,7 +15,7 @@ using namespace testsupport;
 
 namespace {
 
-class NullLogger : public Logger {
+class NullLogger : public logging::Logger {
 public:
     void log(const char* text) noexcept override { lines += std::string(text ? text : "") + "\n"; }
     std::string lines;

@@ -18,7 +18,7 @@ using testsupport::ScopedEnv;
 
 namespace {
 
-class LinesLogger : public Logger {
+class LinesLogger : public logging::Logger {
 public:
     void log(const char* text) noexcept override { lines.emplace_back(text ? text : "(null)"); }
     std::vector<std::string> lines;

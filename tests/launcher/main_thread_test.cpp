@@ -41,7 +41,7 @@ class FakeServerVm final : public launcher::ServerVm {
 public:
     explicit FakeServerVm(VmScript& script) : m_script(script) {}
 
-    bool initVM(const std::string& classPath, jvmhost::LauncherSettings&, const std::string&, Logger&) override
+    bool initVM(const std::string& classPath, jvmhost::LauncherSettings&, const std::string&, logging::Logger&) override
     {
         std::lock_guard lock(m_script.lock);
         m_script.classPath = classPath;

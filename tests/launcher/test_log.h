@@ -9,7 +9,7 @@
 
 namespace launchertest {
 
-class TestLog final : public Logger {
+class TestLog final : public logging::Logger {
 public:
     void log(const char* text) noexcept override
     {

@@ -25,10 +25,10 @@ protected:
 
     // Our writer, with arbitrary names in the cabinet.
     std::string ourCabinet(const std::vector<std::pair<std::string, Bytes>>& files) {
-        MediaCabinet::Settings settings;
+        quenlo::MediaCabinet::Settings settings;
         settings.tempDirectory = scratch.dir("tmp");
         const std::string path = scratch.file("ours.cab");
-        MediaCabinet cabinet(path, settings);
+        quenlo::MediaCabinet cabinet(path, settings);
         cabinet.start();
         int n = 0;
         for (const auto& [name, data] : files) {
