@@ -73,16 +73,14 @@ std::uint64_t requireReadableFile(const std::string& path) {
         fail("Cannot read a file '" + path + "': " + files::describeError(entry.error));
     }
     if (entry.kind == files::EntryKind::Directory) fail("Cannot read a file '" + path + "': it is a directory");
-    if (entry.kind != files::EntryKind::Regular)
-        fail("Cannot read a file '" + path + "': it is not a regular file");
+    if (entry.kind != files::EntryKind::Regular) fail("Cannot read a file '" + path + "': it is not a regular file");
     if (const int error = files::checkReadable(path); error != 0)
         fail("Cannot read a file '" + path + "': " + files::describeError(error));
     return entry.size;
 }
 
 // The File row that `key` has now, if any, to be put back when the new one must go.
-std::optional<msidb::Record> currentFileRow(msidb::Database& package, msidb::FileTable& files,
-                                            const std::string& key) {
+std::optional<msidb::Record> currentFileRow(msidb::Database& package, msidb::FileTable& files, const std::string& key) {
     msidb::View view(package, files.findQuery(key));
     const MSIHANDLE fetched = view.fetch();
     view.close();
@@ -303,8 +301,12 @@ void BuildContext::setSummaryInfo(const char* title, const char* subject, const 
     const struct {
         unsigned id;
         const char* text;
-    } texts[] = {{kTitle, title},       {kSubject, subject},       {kAuthor, author},
-                 {kKeywords, keywords}, {kComments, comments},     {kTemplate, templateText},
+    } texts[] = {{kTitle, title},
+                 {kSubject, subject},
+                 {kAuthor, author},
+                 {kKeywords, keywords},
+                 {kComments, comments},
+                 {kTemplate, templateText},
                  {kRevisionNumber, revisionNumber}};
     for (const auto& [id, text] : texts)
         if (text != nullptr && *text != '\0') summary.setProperty(id, text);

@@ -71,8 +71,8 @@ public:
     ModuleMerger() { m_status = pm::createMergeEngine(m_merge); }
     virtual ~ModuleMerger() {
         if (!m_opened || !m_merge) return;
-        (void)m_merge->closeModule();          // deliberately ignored: an error is already leaving
-        (void)m_merge->closeDatabase(false);   // not committed: a failed merge must not reach the file
+        (void)m_merge->closeModule();         // deliberately ignored: an error is already leaving
+        (void)m_merge->closeDatabase(false);  // not committed: a failed merge must not reach the file
     }
     ModuleMerger(const ModuleMerger&) = delete;
     ModuleMerger& operator=(const ModuleMerger&) = delete;

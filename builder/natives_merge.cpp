@@ -36,8 +36,7 @@ extern "C" {
 
 JNIEXPORT void JNICALL Java_com_norvo_builder_controller_Quenlo_addMergeModuleFull(JNIEnv* env, jclass,
                                                                                    jstring packagePath,
-                                                                                   jstring modulePath,
-                                                                                   jstring feature,
+                                                                                   jstring modulePath, jstring feature,
                                                                                    jstring redirectDir) {
     runNative(env, [&] {
         const JniString package(env, packagePath), module(env, modulePath), into(env, feature),
@@ -48,9 +47,8 @@ JNIEXPORT void JNICALL Java_com_norvo_builder_controller_Quenlo_addMergeModuleFu
     });
 }
 
-JNIEXPORT void JNICALL Java_com_norvo_builder_controller_Quenlo_addMergeModule(JNIEnv* env, jclass,
-                                                                               jstring modulePath, jstring feature,
-                                                                               jstring redirectDir) {
+JNIEXPORT void JNICALL Java_com_norvo_builder_controller_Quenlo_addMergeModule(JNIEnv* env, jclass, jstring modulePath,
+                                                                               jstring feature, jstring redirectDir) {
     runNative(env, [&] {
         BuildContext* context = currentContext();
         if (context == nullptr) throw msidb::MsiException("Maker not initialized");

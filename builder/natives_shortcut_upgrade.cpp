@@ -46,9 +46,8 @@ JNIEXPORT void JNICALL Java_com_norvo_builder_controller_Quenlo_addUpgrade(JNIEn
         // Without a code there is nothing to look for, and without a property
         // nothing to report a find in: such a call describes no upgrade.
         if (code.absent() || property.absent()) return;
-        msidb::UpgradeTable(package).save(msidb::UpgradeRow(code.str(), lowest.str(), highest.str(),
-                                                            languages.str(), attributes, removal.str(),
-                                                            property.str()));
+        msidb::UpgradeTable(package).save(msidb::UpgradeRow(code.str(), lowest.str(), highest.str(), languages.str(),
+                                                            attributes, removal.str(), property.str()));
     });
 }
 

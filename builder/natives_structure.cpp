@@ -57,8 +57,8 @@ JNIEXPORT void JNICALL Java_com_norvo_builder_controller_Quenlo_addFeature(JNIEn
             folder(env, directory);
         if (!gateWorks()) return;
         trace("addFeature:%s,%s,%s,%s,%d,%d,%s,%d\n", traced(textOrNull(key)), traced(textOrNull(parent)),
-              traced(textOrNull(caption)), traced(textOrNull(text)), static_cast<int>(display),
-              static_cast<int>(level), traced(textOrNull(folder)), static_cast<int>(attributes));
+              traced(textOrNull(caption)), traced(textOrNull(text)), static_cast<int>(display), static_cast<int>(level),
+              traced(textOrNull(folder)), static_cast<int>(attributes));
         msidb::Database& package = openPackage("addFeature");
         msidb::FeatureRow row;
         row.setFeature(key.str());
@@ -87,8 +87,7 @@ JNIEXPORT void JNICALL Java_com_norvo_builder_controller_Quenlo_addFeatureCompon
     });
 }
 
-JNIEXPORT void JNICALL Java_com_norvo_builder_controller_Quenlo_addCreateFolder(JNIEnv* env, jclass,
-                                                                                jstring directory,
+JNIEXPORT void JNICALL Java_com_norvo_builder_controller_Quenlo_addCreateFolder(JNIEnv* env, jclass, jstring directory,
                                                                                 jstring component) {
     runNative(env, [&] {
         if (!gateConverts()) return;

@@ -51,8 +51,7 @@ bool createDirectoryWithParents(const std::string& requested) {
 
     const auto start = parentSearchStart(path);
     if (!start) return false;
-    for (auto at = path.find(kPathSeparator, *start); at != std::string::npos;
-         at = path.find(kPathSeparator, at + 1)) {
+    for (auto at = path.find(kPathSeparator, *start); at != std::string::npos; at = path.find(kPathSeparator, at + 1)) {
         // A parent that already exists, or one that fails here, shows in the
         // final creation; nothing to decide on the way.
         static_cast<void>(createOne(path.substr(0, at)));

@@ -65,7 +65,7 @@ struct BlockCompressor::Stream {
     platform::fileio::FileIo& io;
     std::vector<Chunk> chunks;
     std::size_t next = 0;
-    z_stream z {};
+    z_stream z{};
     bool live = false;
 };
 

@@ -53,9 +53,7 @@ bool BlockPipeline::start(CabinetError& error) {
 
 std::uint8_t* BlockPipeline::input() const { return inputOf(m_submitted); }
 
-std::uint8_t* BlockPipeline::inputOf(std::uint64_t block) const {
-    return m_slots[block % m_slots.size()].input.data();
-}
+std::uint8_t* BlockPipeline::inputOf(std::uint64_t block) const { return m_slots[block % m_slots.size()].input.data(); }
 
 void BlockPipeline::compressSlot(std::uint64_t block, BlockCompressor& compressor) {
     Slot& s = slot(block);
@@ -138,8 +136,7 @@ bool BlockPipeline::submit(std::uint32_t size, int type, bool withHistory, Block
     }
 }
 
-bool BlockPipeline::compressNow(std::uint32_t size, int type, bool withHistory, FramedBlock& out,
-                                CabinetError& error) {
+bool BlockPipeline::compressNow(std::uint32_t size, int type, bool withHistory, FramedBlock& out, CabinetError& error) {
     // With nothing in flight every worker is idle, so the first compressor is free.
     const std::uint64_t block = m_submitted;
     Slot& s = slot(block);

@@ -32,16 +32,15 @@ public:
 
     bool open(CabinetError& error) {
         int err = 0;
-        m_handle = m_io.open(m_path,
-                             fio::open_flag::ReadWrite | fio::open_flag::Create | fio::open_flag::Truncate |
-                                 fio::open_flag::Binary,
-                             fio::permission::Read | fio::permission::Write, err);
+        m_handle = m_io.open(
+            m_path,
+            fio::open_flag::ReadWrite | fio::open_flag::Create | fio::open_flag::Truncate | fio::open_flag::Binary,
+            fio::permission::Read | fio::permission::Write, err);
         return m_handle != fio::InvalidHandle || cabinetFileFails(error, err);
     }
     bool append(const void* data, std::uint32_t size, CabinetError& error) {
         int err = 0;
-        return m_io.write(m_handle, data, size, err) == static_cast<std::int64_t>(size) ||
-               cabinetFileFails(error, err);
+        return m_io.write(m_handle, data, size, err) == static_cast<std::int64_t>(size) || cabinetFileFails(error, err);
     }
     bool seek(std::int64_t distance, int origin, std::int64_t& position, CabinetError& error) {
         int err = 0;

@@ -6,17 +6,17 @@
 
 namespace cab::format {
 
-inline constexpr std::uint32_t BlockSize = 32768;         // uncompressed bytes of a full data block
+inline constexpr std::uint32_t BlockSize = 32768;  // uncompressed bytes of a full data block
 inline constexpr std::uint32_t HeaderSize = 36;
-inline constexpr std::uint32_t ReserveFieldsSize = 4;     // cbCFHeader, cbCFFolder, cbCFData
+inline constexpr std::uint32_t ReserveFieldsSize = 4;  // cbCFHeader, cbCFFolder, cbCFData
 inline constexpr std::uint32_t FolderEntrySize = 8;
-inline constexpr std::uint32_t FileEntrySize = 16;        // without the name
+inline constexpr std::uint32_t FileEntrySize = 16;  // without the name
 inline constexpr std::uint32_t DataHeaderSize = 8;
-inline constexpr std::uint32_t CsumSize = 4;              // csum leads a data block and is not summed itself
-inline constexpr std::uint32_t MaxNameLength = 255;       // bytes, without the NUL
+inline constexpr std::uint32_t CsumSize = 4;         // csum leads a data block and is not summed itself
+inline constexpr std::uint32_t MaxNameLength = 255;  // bytes, without the NUL
 inline constexpr std::uint32_t MaxHeaderReserve = 60000;
 inline constexpr std::uint32_t MaxItemReserve = 255;
-inline constexpr std::uint32_t MaxCount = 65535;          // files, folders, blocks of a folder
+inline constexpr std::uint32_t MaxCount = 65535;  // files, folders, blocks of a folder
 // The largest MSZIP payload this writer produces for n input bytes: "CK" plus one
 // stored deflate block (1 header byte, LEN and NLEN) when deflate would not shrink it.
 inline constexpr std::uint32_t worstPayload(std::uint32_t n) { return n + 7; }
@@ -44,9 +44,7 @@ inline void put32(std::uint8_t* p, std::uint32_t v) {
     p[2] = static_cast<std::uint8_t>(v >> 16);
     p[3] = static_cast<std::uint8_t>(v >> 24);
 }
-inline std::uint16_t get16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+inline std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 inline std::uint32_t get32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);

@@ -33,8 +33,8 @@ public:
 
     // A file entry has landed in the cabinet described by `parameters`; `continued`
     // when it continues a file from the previous cabinet. Negative stops (code 7).
-    virtual int filePlaced(const CabinetParameters& parameters, const std::string& nameInCabinet,
-                           std::uint32_t size, bool continued);
+    virtual int filePlaced(const CabinetParameters& parameters, const std::string& nameInCabinet, std::uint32_t size,
+                           bool continued);
 
     // Fills the stamp of the source file and returns a handle open for reading, or -1
     // with `err` set.

@@ -14,22 +14,22 @@ struct CabinetParameters {
     std::uint32_t dataReserve = 0;      // bytes reserved in each data-block header (at most 255)
     std::int32_t cabinetNumber = 0;     // the caller's own counters, handed back to nextCabinet
     std::int32_t diskNumber = 0;
-    std::uint16_t setId = 0;            // written into every header of the set
-    std::string diskName;               // at most 255 bytes
-    std::string cabinetName;            // at most 255 bytes
-    std::string cabinetPath;            // the file written is cabinetPath + cabinetName
+    std::uint16_t setId = 0;  // written into every header of the set
+    std::string diskName;     // at most 255 bytes
+    std::string cabinetName;  // at most 255 bytes
+    std::string cabinetPath;  // the file written is cabinetPath + cabinetName
 };
 
 enum class ErrorCode : int {
     None = 0,
-    OpenSource = 1,          // a source file could not be opened, or its name is unusable
-    ReadSource = 2,          // a source file could not be read (or is too large for a folder)
+    OpenSource = 1,  // a source file could not be opened, or its name is unusable
+    ReadSource = 2,  // a source file could not be read (or is too large for a folder)
     OutOfMemory = 3,
-    TempFile = 4,            // a temporary file could not be created, written, read or positioned
+    TempFile = 4,  // a temporary file could not be created, written, read or positioned
     UnknownCompression = 5,
-    CabinetFile = 6,         // the cabinet file could not be created or written
-    UserAbort = 7,           // a hook asked to stop (status or filePlaced negative, nextCabinet false)
-    Compressor = 8,          // the compressor failed
+    CabinetFile = 6,  // the cabinet file could not be created or written
+    UserAbort = 7,    // a hook asked to stop (status or filePlaced negative, nextCabinet false)
+    Compressor = 8,   // the compressor failed
 };
 
 struct CabinetError {

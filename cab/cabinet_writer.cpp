@@ -71,8 +71,15 @@ std::unique_ptr<CabinetWriter> CabinetWriter::create(CabinetError& error, const 
 
 CabinetWriter::CabinetWriter(Private, const CabinetParameters& parameters, fio::FileIo& io,
                              const WriterOptions& options)
-    : m_io(io), m_options(options), m_params(parameters), m_cabFolders(io), m_cabFiles(io), m_cabData(io),
-      m_partData(io), m_partFiles(io), m_carry(io) {}
+    : m_io(io),
+      m_options(options),
+      m_params(parameters),
+      m_cabFolders(io),
+      m_cabFiles(io),
+      m_cabData(io),
+      m_partData(io),
+      m_partFiles(io),
+      m_carry(io) {}
 
 CabinetWriter::~CabinetWriter() {
     // Workers stop before the buffers and staging files they might touch go.
@@ -84,8 +91,8 @@ bool CabinetWriter::start() {
     m_savedBlock = IoBuffer(m_io, format::BlockSize);
     m_savedHistory = IoBuffer(m_io, format::BlockSize);
     if (!m_copyBuffer || !m_savedBlock || !m_savedHistory) return fail(ErrorCode::OutOfMemory, error_number::None);
-    m_pipeline = std::make_unique<BlockPipeline>(m_io, std::max(1u, m_options.threads), m_options.level,
-                                                 m_params.dataReserve);
+    m_pipeline =
+        std::make_unique<BlockPipeline>(m_io, std::max(1u, m_options.threads), m_options.level, m_params.dataReserve);
     if (!m_pipeline->start(m_error)) return false;
     for (StagingFile* file : {&m_cabFolders, &m_cabFiles, &m_cabData, &m_partData, &m_partFiles, &m_carry}) {
         if (!file->create(m_error)) return false;
@@ -129,8 +136,7 @@ bool CabinetWriter::addFile(const std::string& sourcePath, const std::string& na
     HookScope scope(m_hooks, hooks);
     if (m_broken) return false;
     m_error = CabinetError{};
-    if (nameInCabinet.empty() || !validName(nameInCabinet))
-        return fail(ErrorCode::OpenSource, error_number::Invalid);
+    if (nameInCabinet.empty() || !validName(nameInCabinet)) return fail(ErrorCode::OpenSource, error_number::Invalid);
     if (compressionType != compression::None && compressionType != compression::Mszip)
         return fail(ErrorCode::UnknownCompression, error_number::None);
 
@@ -153,8 +159,8 @@ bool CabinetWriter::addFile(const std::string& sourcePath, const std::string& na
     entry.offset = static_cast<std::uint32_t>(m_at.folderLength);
     entry.date = stamp.date;
     entry.time = stamp.time;
-    entry.attributes = static_cast<std::uint16_t>((stamp.attributes & fio::attribute::Kept) |
-                                                  (execute ? fio::attribute::Execute : 0));
+    entry.attributes =
+        static_cast<std::uint16_t>((stamp.attributes & fio::attribute::Kept) | (execute ? fio::attribute::Execute : 0));
     entry.name = nameInCabinet;
     if (!appendEntry(m_partFiles, entry, m_error)) return breakDown();
     ++m_partFileCount;
@@ -162,8 +168,7 @@ bool CabinetWriter::addFile(const std::string& sourcePath, const std::string& na
     // The file is read up to the size it had when opened.
     std::uint64_t remaining = static_cast<std::uint64_t>(size);
     while (remaining > 0) {
-        const auto want =
-            static_cast<std::uint32_t>(std::min<std::uint64_t>(remaining, format::BlockSize - m_at.fill));
+        const auto want = static_cast<std::uint32_t>(std::min<std::uint64_t>(remaining, format::BlockSize - m_at.fill));
         const std::int64_t n = m_io.read(handle, m_pipeline->input() + m_at.fill, want, err);
         if (n < 0) {
             fail(ErrorCode::ReadSource, err);
@@ -228,8 +233,8 @@ void CabinetWriter::openFolder(int type) {
 }
 
 void CabinetWriter::beginFile() {
-    m_fileStart = FileStart{m_pipeline->submitted(), m_at, m_partFiles.size(), m_partFileCount, m_partMoves, false,
-                            std::nullopt};
+    m_fileStart =
+        FileStart{m_pipeline->submitted(), m_at, m_partFiles.size(), m_partFileCount, m_partMoves, false, std::nullopt};
 }
 
 // Before the block the file began in goes to the compressor: its first bytes belong to
@@ -286,9 +291,7 @@ bool CabinetWriter::stage(const FramedBlock& block) {
 
 // Room kept free behind every whole block, so that a block that has to be split
 // across cabinets can leave at least one byte in the cabinet it starts in.
-std::uint32_t CabinetWriter::splitReserve() const {
-    return format::DataHeaderSize + m_params.dataReserve + 1;
-}
+std::uint32_t CabinetWriter::splitReserve() const { return format::DataHeaderSize + m_params.dataReserve + 1; }
 
 // Hands the block being filled to the compressor. When the block, at its largest
 // possible size, might not fit the cabinet any more, the cabinet ends here: inside

@@ -100,8 +100,7 @@ private:
     bool stageBufferedBlock();
     bool stageAcrossCabinets();
     void blockTaken();
-    bool appendBlockPart(const FramedBlock& block, std::uint32_t from, std::uint32_t size,
-                         std::uint16_t uncompressed);
+    bool appendBlockPart(const FramedBlock& block, std::uint32_t from, std::uint32_t size, std::uint16_t uncompressed);
     std::uint32_t splitReserve() const;
     bool checkFolderThreshold();
     bool closeFolder();
@@ -155,7 +154,7 @@ private:
     };
     StreamPosition m_at;
 
-    std::uint64_t m_partMoves = 0;            // times a part went into the cabinet staging
+    std::uint64_t m_partMoves = 0;  // times a part went into the cabinet staging
 
     // Where the open folder stood when the file being added began; set while its data
     // is read, so that a failing source can be taken out again.

@@ -73,7 +73,8 @@ bool CabinetWriter::copyPartData() {
         // The first folder of the cabinet: its staging becomes the cabinet's.
         m_cabData.swap(m_partData);
         return m_hooks->status(StatusKind::CopyingFolder, static_cast<std::uint32_t>(total),
-                               static_cast<std::uint32_t>(total)) >= 0 || abort();
+                               static_cast<std::uint32_t>(total)) >= 0 ||
+               abort();
     }
     if (!copyStaging(m_partData, m_cabData, m_copyBuffer.data(), format::BlockSize, m_hooks, m_error)) return false;
     return m_partData.create(m_error);
@@ -135,8 +136,7 @@ bool CabinetWriter::movePart(std::uint64_t splitAt, bool spanning, std::uint64_t
         format::writeFolderEntry(format::FolderEntry{coffCabStart, static_cast<std::uint16_t>(blocks),
                                                      static_cast<std::uint16_t>(m_folderType)},
                                  folderEntry);
-        if (!m_cabFolders.append(folderEntry, format::FolderEntrySize + m_params.folderReserve, m_error))
-            return false;
+        if (!m_cabFolders.append(folderEntry, format::FolderEntrySize + m_params.folderReserve, m_error)) return false;
         ++m_cabFolderCount;
     }
     m_partBlocks = 0;

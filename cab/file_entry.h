@@ -10,9 +10,9 @@
 namespace cab {
 
 struct FileEntry {
-    std::uint32_t size = 0;           // cbFile
-    std::uint32_t offset = 0;         // uoffFolderStart
-    std::uint16_t folder = 0;         // iFolder, or one of the continuation marks
+    std::uint32_t size = 0;    // cbFile
+    std::uint32_t offset = 0;  // uoffFolderStart
+    std::uint16_t folder = 0;  // iFolder, or one of the continuation marks
     std::uint16_t date = 0;
     std::uint16_t time = 0;
     std::uint16_t attributes = 0;

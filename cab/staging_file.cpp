@@ -21,9 +21,10 @@ bool StagingFile::create(CabinetError& error) {
     for (int attempt = 0; attempt < Attempts; ++attempt) {
         std::string name;
         if (!m_io->tempName(name, err)) continue;
-        const fio::Handle handle = m_io->open(name, fio::open_flag::ReadWrite | fio::open_flag::Create |
-                                                        fio::open_flag::Exclusive | fio::open_flag::Binary,
-                                              fio::permission::Read | fio::permission::Write, err);
+        const fio::Handle handle = m_io->open(
+            name,
+            fio::open_flag::ReadWrite | fio::open_flag::Create | fio::open_flag::Exclusive | fio::open_flag::Binary,
+            fio::permission::Read | fio::permission::Write, err);
         if (handle == fio::InvalidHandle) continue;
         m_handle = handle;
         m_name = std::move(name);

@@ -29,10 +29,10 @@ public:
     void log(const char* text) noexcept override;
 
 private:
-    void writeLine(const char* text) noexcept; // caller holds m_lock
+    void writeLine(const char* text) noexcept;  // caller holds m_lock
 
     platform::files::AppendFile m_file;
-    bool m_started = false; // open() was called, whether or not it succeeded
+    bool m_started = false;  // open() was called, whether or not it succeeded
     const Echo m_echo;
     std::mutex m_lock;
 };

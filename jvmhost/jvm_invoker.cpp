@@ -141,8 +141,7 @@ bool JVMInvoker::runInstance(const char* jvmPath, const std::string& classPath, 
     return false;
 }
 
-bool JVMInvoker::runDispatcherClass(const std::string& className, std::int32_t firstHandle,
-                                    std::int32_t secondHandle) {
+bool JVMInvoker::runDispatcherClass(const std::string& className, std::int32_t firstHandle, std::int32_t secondHandle) {
     JNIEnv* env = m_env;
     // Everything made below is released together, whoever owns the thread.
     if (env->PushLocalFrame(16) != JNI_OK) {

@@ -82,7 +82,7 @@ private:
     std::optional<platform::DynamicLibrary> m_library;
     JavaVM* m_vm = nullptr;
     JNIEnv* m_env = nullptr;
-    bool m_createdVm = false;   // this host created the VM: it destroys it
+    bool m_createdVm = false;       // this host created the VM: it destroys it
     bool m_attachedThread = false;  // this host attached the thread: it detaches it
     std::atomic<bool> m_running{false};
     // The class whose static main runs, its method and argument array: local

@@ -11,8 +11,7 @@ namespace {
 
 // A Java string of `bytes` decoded as UTF-8, malformed sequences replaced:
 // text from a command line is not always the modified UTF-8 the VM expects.
-jstring javaString(JNIEnv* env, jclass stringClass, jmethodID fromBytes, jstring charset, const char* bytes)
-{
+jstring javaString(JNIEnv* env, jclass stringClass, jmethodID fromBytes, jstring charset, const char* bytes) {
     const jsize length = static_cast<jsize>(std::char_traits<char>::length(bytes));
     const jbyteArray array = env->NewByteArray(length);
     if (!array) return nullptr;
@@ -22,11 +21,10 @@ jstring javaString(JNIEnv* env, jclass stringClass, jmethodID fromBytes, jstring
     return text;
 }
 
-} // namespace
+}  // namespace
 
-bool JVMInvoker::initVM(const std::string& classPath, LauncherSettings& settings,
-                        const std::string& programDirectory, logging::Logger& log) noexcept
-{
+bool JVMInvoker::initVM(const std::string& classPath, LauncherSettings& settings, const std::string& programDirectory,
+                        logging::Logger& log) noexcept {
     try {
         const std::string library = launcherJvmLibrary(settings, programDirectory);
         if (library.empty() || !loadLibrary(library)) return false;
@@ -38,12 +36,11 @@ bool JVMInvoker::initVM(const std::string& classPath, LauncherSettings& settings
         }
         return acquireVm(options);
     } catch (...) {
-        return false; // only allocation can throw here; the VM does not exist then
+        return false;  // only allocation can throw here; the VM does not exist then
     }
 }
 
-bool JVMInvoker::prepareClass(const char* className, int argc, const char* const* argv) noexcept
-{
+bool JVMInvoker::prepareClass(const char* className, int argc, const char* const* argv) noexcept {
     JNIEnv* env = m_env;
     if (!env || !className || argc < 0) return false;
     // Each step runs only after the previous one succeeded: JNI may not be
@@ -74,8 +71,7 @@ bool JVMInvoker::prepareClass(const char* className, int argc, const char* const
     return ready;
 }
 
-bool JVMInvoker::runClass() noexcept
-{
+bool JVMInvoker::runClass() noexcept {
     JNIEnv* env = m_env;
     if (!env || !m_mainClass || !m_mainMethod || !m_mainArgs) return false;
     m_running = true;
@@ -89,4 +85,4 @@ bool JVMInvoker::runClass() noexcept
     return true;
 }
 
-} // namespace jvmhost
+}  // namespace jvmhost

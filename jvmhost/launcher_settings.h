@@ -16,10 +16,9 @@ public:
     // Empty when the section or the key is missing.
     virtual std::string getValue(const std::string& section, const std::string& key) = 0;
     // `fallback` when the section or the key is missing.
-    virtual std::string getValueOr(const std::string& section, const std::string& key,
-                                   const std::string& fallback) = 0;
+    virtual std::string getValueOr(const std::string& section, const std::string& key, const std::string& fallback) = 0;
     // The section's entries in key order, equal keys in file order.
     virtual Entries getSection(const std::string& section) = 0;
 };
 
-} // namespace jvmhost
+}  // namespace jvmhost

@@ -12,18 +12,16 @@ constexpr const char* kSection = "webserver";
 
 // The longest leading part of `text` that forms a decimal number, as the C
 // library reads one; 0 when there is none.
-double leadingNumber(const std::string& text)
-{
+double leadingNumber(const std::string& text) {
     const char* begin = text.c_str();
     char* end = nullptr;
     const double value = std::strtod(begin, &end);
     return end == begin ? 0.0 : value;
 }
 
-} // namespace
+}  // namespace
 
-std::string maximumHeapText(LauncherSettings& settings, std::uint64_t physicalMegabytes)
-{
+std::string maximumHeapText(LauncherSettings& settings, std::uint64_t physicalMegabytes) {
     if (physicalMegabytes < 96) return settings.getValueOr(kSection, "memoryMaxMin", "96");
     if (physicalMegabytes > 256) return settings.getValueOr(kSection, "memoryMaxMax", "256");
     double share = leadingNumber(settings.getValueOr(kSection, "memoryMaxKoef", "0.7"));
@@ -35,11 +33,10 @@ std::string maximumHeapText(LauncherSettings& settings, std::uint64_t physicalMe
 }
 
 std::vector<std::string> launcherVmOptions(LauncherSettings& settings, const std::string& classPath,
-                                           std::uint64_t physicalMegabytes, logging::Logger& log)
-{
+                                           std::uint64_t physicalMegabytes, logging::Logger& log) {
     std::vector<std::string> options;
     options.push_back("-Xms" + settings.getValueOr(kSection, "memoryMin", "64") + "m");
-    settings.getValueOr(kSection, "memoryMax", "150"); // read as always; the sizing does not use it
+    settings.getValueOr(kSection, "memoryMax", "150");  // read as always; the sizing does not use it
     options.push_back("-Xmx" + maximumHeapText(settings, physicalMegabytes) + "m");
 
     const std::string additional = settings.getValueOr(kSection, "options", "");
@@ -62,25 +59,23 @@ std::vector<std::string> launcherVmOptions(LauncherSettings& settings, const std
     return options;
 }
 
-} // namespace jvmhost
+}  // namespace jvmhost
 
 namespace jvmhost {
 
 namespace {
 
 // Megabytes of "-Xms<n>m" / "-Xmx<n>m" written as plain digits; -1 otherwise.
-long long heapMegabytes(const std::string& option, const char* prefix)
-{
+long long heapMegabytes(const std::string& option, const char* prefix) {
     if (option.rfind(prefix, 0) != 0 || option.size() < 6 || option.back() != 'm') return -1;
     const std::string digits = option.substr(4, option.size() - 5);
     if (digits.empty() || digits.size() > 12 || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
     return std::stoll(digits);
 }
 
-} // namespace
+}  // namespace
 
-bool heapSizesConsistent(const std::vector<std::string>& options)
-{
+bool heapSizesConsistent(const std::vector<std::string>& options) {
     long long initial = -1;
     long long maximum = -1;
     for (const std::string& option : options) {
@@ -90,8 +85,7 @@ bool heapSizesConsistent(const std::vector<std::string>& options)
     return initial < 0 || maximum < 0 || initial <= maximum;
 }
 
-std::string launcherJvmLibrary(LauncherSettings& settings, const std::string& programDirectory)
-{
+std::string launcherJvmLibrary(LauncherSettings& settings, const std::string& programDirectory) {
     const std::string configured = settings.getValue("webserver", "jre_path");
     if (!configured.empty()) {
         // A configured runtime is used or nothing: the registry is not asked.
@@ -101,4 +95,4 @@ std::string launcherJvmLibrary(LauncherSettings& settings, const std::string& pr
     return findJvmLibrary().value_or(std::string());
 }
 
-} // namespace jvmhost
+}  // namespace jvmhost

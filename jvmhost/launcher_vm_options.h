@@ -29,4 +29,4 @@ bool heapSizesConsistent(const std::vector<std::string>& options);
 inline constexpr std::size_t kMaxLibraryPath = 259;
 std::string launcherJvmLibrary(LauncherSettings& settings, const std::string& programDirectory);
 
-} // namespace jvmhost
+}  // namespace jvmhost

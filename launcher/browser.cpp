@@ -4,25 +4,22 @@
 
 namespace launcher {
 
-ProcessHandle Browser::startProcess(const std::string& commandLine)
-{
+ProcessHandle Browser::startProcess(const std::string& commandLine) {
     int error = 0;
     return ProcessHandle::start(platform::process::splitCommandLine(commandLine), std::string(), error);
 }
 
-void IEBrowser::executablePath()
-{
+void IEBrowser::executablePath() {
     const auto key = platform::registry::Key::open(platform::registry::Hive::LocalMachine, kAppPathsKey);
     if (!key) return;
     const auto value = key->queryString("");
-    if (!value || value->size() > kMaxPath) return; // longer than the path buffer: as unreadable
+    if (!value || value->size() > kMaxPath) return;  // longer than the path buffer: as unreadable
     m_path = *value;
 }
 
-ProcessHandle IEBrowser::launch(const std::string& url)
-{
+ProcessHandle IEBrowser::launch(const std::string& url) {
     if (m_path.empty()) executablePath();
     return startProcess(m_path + " -new " + url);
 }
 
-} // namespace launcher
+}  // namespace launcher

@@ -41,4 +41,4 @@ public:
     ProcessHandle launch(const std::string& url) override;
 };
 
-} // namespace launcher
+}  // namespace launcher

@@ -7,16 +7,14 @@ namespace launcher {
 
 namespace {
 
-std::string_view trim(std::string_view text)
-{
+std::string_view trim(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
     while (!text.empty() && blank(text.front())) text.remove_prefix(1);
     while (!text.empty() && blank(text.back())) text.remove_suffix(1);
     return text;
 }
 
-void replaceAll(std::string& text, std::string_view marker, std::string_view replacement)
-{
+void replaceAll(std::string& text, std::string_view marker, std::string_view replacement) {
     std::size_t at = 0;
     while ((at = text.find(marker, at)) != std::string::npos) {
         text.replace(at, marker.size(), replacement);
@@ -24,8 +22,7 @@ void replaceAll(std::string& text, std::string_view marker, std::string_view rep
     }
 }
 
-std::string decodeEscapes(std::string value)
-{
+std::string decodeEscapes(std::string value) {
     replaceAll(value, "<br>", "\n\r");
     replaceAll(value, "<rr>", "\r\r");
     replaceAll(value, "<cr>", "\r\n");
@@ -33,10 +30,9 @@ std::string decodeEscapes(std::string value)
     return value;
 }
 
-} // namespace
+}  // namespace
 
-void IniConfig::parse(std::string_view text)
-{
+void IniConfig::parse(std::string_view text) {
     Section* current = &m_sections[std::string()];
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
@@ -68,15 +64,13 @@ void IniConfig::parse(std::string_view text)
     }
 }
 
-void IniConfig::loadText(std::string_view text)
-{
+void IniConfig::loadText(std::string_view text) {
     std::lock_guard lock(m_lock);
     m_sections.clear();
     parse(text);
 }
 
-bool IniConfig::loadFile(const std::string& path)
-{
+bool IniConfig::loadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         std::lock_guard lock(m_lock);
@@ -90,8 +84,7 @@ bool IniConfig::loadFile(const std::string& path)
     return true;
 }
 
-std::string IniConfig::getValue(const std::string& section, const std::string& key)
-{
+std::string IniConfig::getValue(const std::string& section, const std::string& key) {
     std::lock_guard lock(m_lock);
     const auto found = m_sections.find(section);
     if (found == m_sections.end()) {
@@ -106,8 +99,7 @@ std::string IniConfig::getValue(const std::string& section, const std::string& k
     return entry->second;
 }
 
-std::string IniConfig::getValueOr(const std::string& section, const std::string& key, const std::string& fallback)
-{
+std::string IniConfig::getValueOr(const std::string& section, const std::string& key, const std::string& fallback) {
     std::lock_guard lock(m_lock);
     const auto found = m_sections.find(section);
     if (found == m_sections.end()) return fallback;
@@ -115,28 +107,22 @@ std::string IniConfig::getValueOr(const std::string& section, const std::string&
     return entry == found->second.end() ? fallback : entry->second;
 }
 
-IniConfig::Entries IniConfig::getSection(const std::string& section)
-{
+IniConfig::Entries IniConfig::getSection(const std::string& section) {
     std::lock_guard lock(m_lock);
     const Section& entries = m_sections[section];
     return Entries(entries.begin(), entries.end());
 }
 
-int IniConfig::lastError() const
-{
+int IniConfig::lastError() const {
     std::lock_guard lock(m_lock);
     return m_lastError;
 }
 
-bool isFlagSet(const std::string& value)
-{
-    return value == "1";
-}
+bool isFlagSet(const std::string& value) { return value == "1"; }
 
-std::string substituteProduct(std::string text, const std::string& product)
-{
+std::string substituteProduct(std::string text, const std::string& product) {
     replaceAll(text, "%product%", product);
     return text;
 }
 
-} // namespace launcher
+}  // namespace launcher

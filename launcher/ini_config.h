@@ -33,7 +33,7 @@ public:
 private:
     using Section = std::multimap<std::string, std::string>;
 
-    void parse(std::string_view text); // caller holds m_lock
+    void parse(std::string_view text);  // caller holds m_lock
 
     mutable std::mutex m_lock;
     std::map<std::string, Section> m_sections;
@@ -46,4 +46,4 @@ bool isFlagSet(const std::string& value);
 // Replaces every "%product%" by `product`, left to right.
 std::string substituteProduct(std::string text, const std::string& product);
 
-} // namespace launcher
+}  // namespace launcher

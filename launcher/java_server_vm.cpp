@@ -8,13 +8,11 @@ namespace {
 
 class JavaServerVm final : public ServerVm {
 public:
-    bool initVM(const std::string& classPath, jvmhost::LauncherSettings& settings,
-                const std::string& programDirectory, logging::Logger& log) override
-    {
+    bool initVM(const std::string& classPath, jvmhost::LauncherSettings& settings, const std::string& programDirectory,
+                logging::Logger& log) override {
         return m_invoker.initVM(classPath, settings, programDirectory, log);
     }
-    bool prepareClass(const char* className, int argc, const char* const* argv) override
-    {
+    bool prepareClass(const char* className, int argc, const char* const* argv) override {
         return m_invoker.prepareClass(className, argc, argv);
     }
     bool runClass() override { return m_invoker.runClass(); }
@@ -23,11 +21,8 @@ private:
     jvmhost::JVMInvoker m_invoker;
 };
 
-} // namespace
+}  // namespace
 
-std::unique_ptr<ServerVm> makeJavaServerVm()
-{
-    return std::make_unique<JavaServerVm>();
-}
+std::unique_ptr<ServerVm> makeJavaServerVm() { return std::make_unique<JavaServerVm>(); }
 
-} // namespace launcher
+}  // namespace launcher

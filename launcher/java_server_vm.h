@@ -7,4 +7,4 @@ namespace launcher {
 // The server's VM in this process, through the Java VM host.
 std::unique_ptr<ServerVm> makeJavaServerVm();
 
-} // namespace launcher
+}  // namespace launcher

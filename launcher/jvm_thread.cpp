@@ -9,19 +9,17 @@ namespace launcher {
 
 JVMThread::JVMThread(std::shared_ptr<WorkerState> state, std::string classPath, std::string className,
                      std::vector<std::string> arguments)
-    : m_state(std::move(state)), m_classPath(std::move(classPath)), m_className(std::move(className)),
-      m_arguments(std::move(arguments))
-{
-}
+    : m_state(std::move(state)),
+      m_classPath(std::move(classPath)),
+      m_className(std::move(className)),
+      m_arguments(std::move(arguments)) {}
 
-JVMThread::~JVMThread()
-{
+JVMThread::~JVMThread() {
     wait(10000);
     m_state->log.log("  ~JVMThread() finished");
 }
 
-void JVMThread::run()
-{
+void JVMThread::run() {
     logging::Logger& log = m_state->log;
     log.log("  JVMThread running...");
     std::replace(m_className.begin(), m_className.end(), '.', '/');
@@ -69,4 +67,4 @@ void JVMThread::run()
     m_state->jvmReady.set();
 }
 
-} // namespace launcher
+}  // namespace launcher

@@ -27,8 +27,8 @@ private:
     std::shared_ptr<WorkerState> m_state;
     const std::string m_classPath;
     std::string m_className;
-    const std::vector<std::string> m_arguments; // a copy: the thread may outlive its creator
+    const std::vector<std::string> m_arguments;  // a copy: the thread may outlive its creator
     std::atomic<bool> m_serverRunning{false};
 };
 
-} // namespace launcher
+}  // namespace launcher

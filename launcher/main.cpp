@@ -1,6 +1,3 @@
 #include "launcher/shell.h"
 
-int main(int argc, char** argv)
-{
-    return launcher::runShell(argc, argv);
-}
+int main(int argc, char** argv) { return launcher::runShell(argc, argv); }

@@ -14,17 +14,16 @@ constexpr int kProbes = 30;
 constexpr int kShutdownRequests = 5;
 constexpr std::uint32_t kJvmThreadWait = 10000;
 
-} // namespace
+}  // namespace
 
 MainThread::MainThread(std::shared_ptr<WorkerState> state, std::vector<std::string> launcherArguments,
                        std::unique_ptr<Browser> browser, ServerUrl& url)
-    : m_state(std::move(state)), m_launcherArguments(std::move(launcherArguments)), m_browser(std::move(browser)),
-      m_url(url)
-{
-}
+    : m_state(std::move(state)),
+      m_launcherArguments(std::move(launcherArguments)),
+      m_browser(std::move(browser)),
+      m_url(url) {}
 
-MainThread::~MainThread()
-{
+MainThread::~MainThread() {
     logging::Logger& log = m_state->log;
     log.log("  ~MainThread: shutdown()");
     shutdown();
@@ -33,19 +32,16 @@ MainThread::~MainThread()
     log.log("  ~MainThread:exit");
 }
 
-void MainThread::post(std::uint32_t message, int wParam)
-{
+void MainThread::post(std::uint32_t message, int wParam) {
     platform::window_host::postMessage(m_state->window, message, static_cast<platform::window_host::WParam>(wParam), 0);
 }
 
-void MainThread::postError(int code)
-{
+void MainThread::postError(int code) {
     m_state->log.logf("  send message NG_ERROR %d", code);
     post(NG_ERROR, code);
 }
 
-bool MainThread::defineFreePort()
-{
+bool MainThread::defineFreePort() {
     const PortChoice choice = launcher::defineFreePort(m_state->log, m_portSearch);
     if (!choice.found) {
         postError(kStartErrorNoPort);
@@ -58,19 +54,16 @@ bool MainThread::defineFreePort()
     return true;
 }
 
-bool MainThread::checkServer()
-{
+bool MainThread::checkServer() {
     return launcher::checkServer(m_state->log, m_port, m_szOstraID, m_state->startError, m_probeTiming);
 }
 
-ProcessHandle MainThread::startBrowser()
-{
+ProcessHandle MainThread::startBrowser() {
     thread::CritSectLock lock(m_browserLock);
     return m_browser->launch(m_url.toString());
 }
 
-void MainThread::restartBrowser()
-{
+void MainThread::restartBrowser() {
     ProcessHandle started = startBrowser();
     thread::CritSectLock lock(m_browserLock);
     // A failed restart keeps the browser that still runs: the watch and the
@@ -82,8 +75,7 @@ void MainThread::restartBrowser()
     }
 }
 
-void MainThread::watchBrowser()
-{
+void MainThread::watchBrowser() {
     ProcessHandle watched;
     {
         thread::CritSectLock lock(m_browserLock);
@@ -95,7 +87,7 @@ void MainThread::watchBrowser()
         {
             thread::CritSectLock lock(m_browserLock);
             if (m_hBrowser && !(m_hBrowser == watched)) {
-                watched = m_hBrowser; // a restart replaced it: follow the newest
+                watched = m_hBrowser;  // a restart replaced it: follow the newest
                 continue;
             }
         }
@@ -107,8 +99,7 @@ void MainThread::watchBrowser()
     }
 }
 
-void MainThread::run()
-{
+void MainThread::run() {
     logging::Logger& log = m_state->log;
     WorkerState& state = *m_state;
     m_initializing = true;
@@ -215,8 +206,7 @@ void MainThread::run()
     log.log("  MainThread: end run()");
 }
 
-void MainThread::shutdown()
-{
+void MainThread::shutdown() {
     logging::Logger& log = m_state->log;
     m_notifyOnBrowserEnd = false;
     m_stopRequested = true;
@@ -248,4 +238,4 @@ void MainThread::shutdown()
     m_jvmThread.reset();
 }
 
-} // namespace launcher
+}  // namespace launcher

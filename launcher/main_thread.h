@@ -43,7 +43,7 @@ private:
     void postError(int code);
 
     std::shared_ptr<WorkerState> m_state;
-    const std::vector<std::string> m_launcherArguments; // program name excluded
+    const std::vector<std::string> m_launcherArguments;  // program name excluded
     std::unique_ptr<Browser> m_browser;
     ServerUrl& m_url;
     bool m_addPortArgument = false;
@@ -60,4 +60,4 @@ private:
     ProcessHandle m_hBrowser;
 };
 
-} // namespace launcher
+}  // namespace launcher

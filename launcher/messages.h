@@ -11,12 +11,12 @@ namespace launcher {
 
 namespace wh = platform::window_host;
 
-inline constexpr std::uint32_t NG_ERROR = wh::kWmUser + 1;   // 1025
-inline constexpr std::uint32_t NG_DESTROY = wh::kWmUser + 2; // 1026
-inline constexpr std::uint32_t NG_START = wh::kWmUser + 3;   // 1027
-inline constexpr std::uint32_t NG_STARTED = wh::kWmUser + 4; // 1028
-inline constexpr std::uint32_t NG_RESTART = wh::kWmUser + 5; // 1029
-inline constexpr std::uint32_t NG_TRAY = wh::kWmApp + 100;   // 32868
+inline constexpr std::uint32_t NG_ERROR = wh::kWmUser + 1;    // 1025
+inline constexpr std::uint32_t NG_DESTROY = wh::kWmUser + 2;  // 1026
+inline constexpr std::uint32_t NG_START = wh::kWmUser + 3;    // 1027
+inline constexpr std::uint32_t NG_STARTED = wh::kWmUser + 4;  // 1028
+inline constexpr std::uint32_t NG_RESTART = wh::kWmUser + 5;  // 1029
+inline constexpr std::uint32_t NG_TRAY = wh::kWmApp + 100;    // 32868
 
 inline constexpr wh::WParam kCommandAbout = 104;
 inline constexpr wh::WParam kCommandExit = 105;
@@ -41,4 +41,4 @@ inline constexpr int kDialogViewInstructions = 2;
 const char* errorDialogTitle();
 std::vector<std::string> errorDialogTexts();
 
-} // namespace launcher
+}  // namespace launcher

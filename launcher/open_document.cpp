@@ -11,8 +11,7 @@ namespace registry = platform::registry;
 
 constexpr std::size_t kMaxRegistryText = 255;
 
-std::string defaultValue(const std::string& keyPath)
-{
+std::string defaultValue(const std::string& keyPath) {
     const auto key = registry::Key::open(registry::Hive::ClassesRoot, keyPath);
     if (!key) return {};
     const auto value = key->queryString("");
@@ -20,16 +19,14 @@ std::string defaultValue(const std::string& keyPath)
     return *value;
 }
 
-std::string directoryOf(const std::string& program)
-{
+std::string directoryOf(const std::string& program) {
     const std::size_t separator = program.find_last_of("\\/");
     return separator == std::string::npos ? std::string() : program.substr(0, separator);
 }
 
-} // namespace
+}  // namespace
 
-std::string registeredHandler(const std::string& path)
-{
+std::string registeredHandler(const std::string& path) {
     // The extension starts at the file name's first ".", so a dotted folder does not count.
     const std::size_t nameStart = path.find_last_of("\\/");
     const std::size_t dot = path.find('.', nameStart == std::string::npos ? 0 : nameStart + 1);
@@ -45,8 +42,7 @@ std::string registeredHandler(const std::string& path)
     return words.empty() ? std::string() : words.front();
 }
 
-bool openDocument(const std::string& path)
-{
+bool openDocument(const std::string& path) {
     std::string handler = registeredHandler(path);
     if (handler.empty()) handler = platform::process::findInPath("xdg-open");
     if (handler.empty()) return false;
@@ -54,4 +50,4 @@ bool openDocument(const std::string& path)
     return static_cast<bool>(platform::process::Process::start({handler, path}, directoryOf(handler), error));
 }
 
-} // namespace launcher
+}  // namespace launcher

@@ -12,4 +12,4 @@ bool openDocument(const std::string& path);
 // first word; empty when the registry has none.
 std::string registeredHandler(const std::string& path);
 
-} // namespace launcher
+}  // namespace launcher

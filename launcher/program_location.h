@@ -5,7 +5,7 @@
 namespace launcher {
 
 struct ProgramLocation {
-    std::string directory; // with its trailing separator; its case kept
+    std::string directory;  // with its trailing separator; its case kept
     std::string fileName;
 };
 
@@ -17,4 +17,4 @@ ProgramLocation locateProgram(const std::string& programPath);
 // Without a program path: the directory plus "lumvane.lvs".
 std::string additionalIniPath(const std::string& programPath, const std::string& programDirectory);
 
-} // namespace launcher
+}  // namespace launcher

@@ -3,8 +3,7 @@
 namespace launcher {
 
 std::vector<std::string> buildServerArguments(const ServerArgumentSettings& settings,
-                                              std::vector<std::string>& refused)
-{
+                                              std::vector<std::string>& refused) {
     std::vector<std::string> head = {"-socktimeout", "-nostdout"};
     if (settings.addPortArgument) {
         head.push_back("-port");
@@ -32,8 +31,7 @@ std::vector<std::string> buildServerArguments(const ServerArgumentSettings& sett
     return arguments;
 }
 
-std::string expandClassPath(const std::string& classPath, const std::string& programDirectory)
-{
+std::string expandClassPath(const std::string& classPath, const std::string& programDirectory) {
     std::string expanded;
     std::size_t at = 0;
     for (;;) {
@@ -47,14 +45,15 @@ std::string expandClassPath(const std::string& classPath, const std::string& pro
     return expanded;
 }
 
-std::string platformClassPath(const std::string& classPath)
-{
+std::string platformClassPath(const std::string& classPath) {
     std::string result = classPath;
     for (char& c : result) {
-        if (c == '\\') c = '/';
-        else if (c == ';') c = ':';
+        if (c == '\\')
+            c = '/';
+        else if (c == ';')
+            c = ':';
     }
     return result;
 }
 
-} // namespace launcher
+}  // namespace launcher

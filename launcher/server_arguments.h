@@ -8,7 +8,7 @@ namespace launcher {
 struct ServerArgumentSettings {
     bool addPortArgument = false;
     std::string port;
-    std::vector<std::string> launcherArguments; // the launcher's own, program name excluded
+    std::vector<std::string> launcherArguments;  // the launcher's own, program name excluded
     std::string webappPath;
     bool log = false;
     std::string logFile;
@@ -28,4 +28,4 @@ std::vector<std::string> buildServerArguments(const ServerArgumentSettings& sett
 std::string expandClassPath(const std::string& classPath, const std::string& programDirectory);
 std::string platformClassPath(const std::string& classPath);
 
-} // namespace launcher
+}  // namespace launcher

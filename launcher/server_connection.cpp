@@ -13,8 +13,7 @@ namespace {
 constexpr std::size_t kReceiveBlock = 256;
 constexpr char kProbeRequest[] = "GET / HTTP/1.0\r\n\r\n";
 
-sockets::TcpSocket openSocket(int& error)
-{
+sockets::TcpSocket openSocket(int& error) {
     if (!sockets::startup(1, 1)) {
         error = sockets::kErrorOther;
         return {};
@@ -22,10 +21,9 @@ sockets::TcpSocket openSocket(int& error)
     return sockets::TcpSocket::create(error);
 }
 
-} // namespace
+}  // namespace
 
-PortChoice defineFreePort(logging::Logger& log, const PortSearch& search)
-{
+PortChoice defineFreePort(logging::Logger& log, const PortSearch& search) {
     PortChoice choice;
     int error = 0;
     sockets::TcpSocket socket = openSocket(error);
@@ -62,8 +60,7 @@ PortChoice defineFreePort(logging::Logger& log, const PortSearch& search)
 }
 
 bool checkServer(logging::Logger& log, std::uint16_t port, const std::string& serverId, std::atomic<int>& startError,
-                 const ProbeTiming& timing)
-{
+                 const ProbeTiming& timing) {
     int error = 0;
     sockets::TcpSocket socket = openSocket(error);
     log.log("  checking web server...");
@@ -102,8 +99,7 @@ bool checkServer(logging::Logger& log, std::uint16_t port, const std::string& se
     }
 }
 
-void sendShutdownRequest(logging::Logger& log, std::uint16_t port, const std::string& request)
-{
+void sendShutdownRequest(logging::Logger& log, std::uint16_t port, const std::string& request) {
     int error = 0;
     sockets::TcpSocket socket = openSocket(error);
     log.log("  MainThread: shutdown server...");
@@ -114,4 +110,4 @@ void sendShutdownRequest(logging::Logger& log, std::uint16_t port, const std::st
     if (socket.sendAll(request.data(), request.size()) == 0) log.log("  shutdown request sent.");
 }
 
-} // namespace launcher
+}  // namespace launcher

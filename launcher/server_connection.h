@@ -13,13 +13,13 @@ namespace launcher {
 struct PortSearch {
     std::uint16_t defaultPort = 80;
     std::uint16_t firstPort = 1024;
-    std::uint16_t endPort = 2024; // not tried
+    std::uint16_t endPort = 2024;  // not tried
 };
 
 struct PortChoice {
     bool found = false;
     std::uint16_t port = 0;
-    bool addPortArgument = false; // another port than the default one
+    bool addPortArgument = false;  // another port than the default one
 };
 
 // Tests the default port, then the range, binding one socket; the port is
@@ -43,4 +43,4 @@ bool checkServer(logging::Logger& log, std::uint16_t port, const std::string& se
 // Sends `request` (already ending in its blank line); reads no answer.
 void sendShutdownRequest(logging::Logger& log, std::uint16_t port, const std::string& request);
 
-} // namespace launcher
+}  // namespace launcher

@@ -4,14 +4,12 @@ namespace launcher {
 
 ServerUrl::ServerUrl(std::string base, std::string path) : m_base(std::move(base)), m_path(std::move(path)) {}
 
-void ServerUrl::setPort(const std::string& port)
-{
+void ServerUrl::setPort(const std::string& port) {
     std::lock_guard lock(m_lock);
     m_port = port;
 }
 
-std::string ServerUrl::toString() const
-{
+std::string ServerUrl::toString() const {
     std::string url = m_base;
     {
         std::lock_guard lock(m_lock);
@@ -24,4 +22,4 @@ std::string ServerUrl::toString() const
     return url;
 }
 
-} // namespace launcher
+}  // namespace launcher

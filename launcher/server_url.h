@@ -22,4 +22,4 @@ private:
     std::string m_port;
 };
 
-} // namespace launcher
+}  // namespace launcher

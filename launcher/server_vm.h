@@ -23,4 +23,4 @@ public:
 
 using ServerVmFactory = std::function<std::unique_ptr<ServerVm>()>;
 
-} // namespace launcher
+}  // namespace launcher

@@ -45,28 +45,25 @@ struct Shell {
     bool startNewBrowserIfExist = true;
     bool jvmPresent = false;
     std::optional<platform::DynamicLibrary> jvmLibrary;
-    std::vector<std::string> serverArguments; // the launcher's own, program name excluded
+    std::vector<std::string> serverArguments;  // the launcher's own, program name excluded
     std::shared_ptr<WorkerState> workers;
     std::unique_ptr<MainThread> mainThread;
 };
 
 Shell* g_shell = nullptr;
 
-void showErrorMessage(wh::Window window, int id)
-{
+void showErrorMessage(wh::Window window, int id) {
     wh::messageBox(window, substituteProduct(loadMessageText(id), g_shell->product));
 }
 
-void showErrorDialog(wh::Window window)
-{
+void showErrorDialog(wh::Window window) {
     // "View instructions" opens the help page and leaves the dialog open.
     while (wh::dialogBox(window, errorDialogTitle(), errorDialogTexts(), 1) == kDialogViewInstructions) {
-        static_cast<void>(openDocument(g_shell->location.directory + "tcpip\\tcp_ip.htm")); // failure: dialog stays
+        static_cast<void>(openDocument(g_shell->location.directory + "tcpip\\tcp_ip.htm"));  // failure: dialog stays
     }
 }
 
-void loadConfiguration(Shell& shell, const std::string& programPath)
-{
+void loadConfiguration(Shell& shell, const std::string& programPath) {
     if (auto builtin = platform::resources::readOwnResource("JAVA", 105)) {
         const std::size_t zero = builtin->find('\0');
         if (zero != std::string::npos) builtin->resize(zero);
@@ -74,106 +71,113 @@ void loadConfiguration(Shell& shell, const std::string& programPath)
     }
     const std::string extra = additionalIniPath(programPath, shell.location.directory);
     shell.log.logf("path to additional ini-file:%s", extra.c_str());
-    std::error_code ignored; // a path that cannot be examined counts as absent
+    std::error_code ignored;  // a path that cannot be examined counts as absent
     if (std::filesystem::exists(extra, ignored)) shell.config.loadFile(extra);
 }
 
-wh::Result windowProc(wh::Window window, std::uint32_t message, wh::WParam wParam, wh::LParam lParam)
-{
+wh::Result windowProc(wh::Window window, std::uint32_t message, wh::WParam wParam, wh::LParam lParam) {
     Shell& shell = *g_shell;
     logging::Logger& log = shell.log;
     switch (message) {
-    case wh::kWmCreate:
-        log.log("WM_CREATE");
-        wh::addTrayIcon(window, kTrayIconId, NG_TRAY, shell.product.substr(0, kMaxTip));
-        log.log("show icon in the tray");
-        if (shell.showSplash) wh::showWindow(window, true);
-        if (shell.jvmPresent) {
-            wh::postMessage(window, NG_START, 0, 0);
-        } else {
-            showErrorMessage(window, kMessageNoJava);
-        }
-        return 0;
-    case wh::kWmSize:
-        if (wParam == wh::kSizeMinimized) {
-            wh::showWindow(window, false);
-            log.log("WM_SIZE:SIZE_MINIMIZED - hide window");
-        }
-        return 0;
-    case wh::kWmCommand:
-        if (wParam == kCommandAbout) {
-            wh::dialogBox(window, "About", {"lumvane 1.0", "Launches a locally served web application."}, 1);
+        case wh::kWmCreate:
+            log.log("WM_CREATE");
+            wh::addTrayIcon(window, kTrayIconId, NG_TRAY, shell.product.substr(0, kMaxTip));
+            log.log("show icon in the tray");
+            if (shell.showSplash) wh::showWindow(window, true);
+            if (shell.jvmPresent) {
+                wh::postMessage(window, NG_START, 0, 0);
+            } else {
+                showErrorMessage(window, kMessageNoJava);
+            }
             return 0;
-        }
-        if (wParam == kCommandExit) {
+        case wh::kWmSize:
+            if (wParam == wh::kSizeMinimized) {
+                wh::showWindow(window, false);
+                log.log("WM_SIZE:SIZE_MINIMIZED - hide window");
+            }
+            return 0;
+        case wh::kWmCommand:
+            if (wParam == kCommandAbout) {
+                wh::dialogBox(window, "About", {"lumvane 1.0", "Launches a locally served web application."}, 1);
+                return 0;
+            }
+            if (wParam == kCommandExit) {
+                wh::destroyWindow(window);
+                return 0;
+            }
+            return wh::defWindowProc(window, message, wParam, lParam);
+        case NG_START:
+            log.log("start create main thread");
+            shell.workers =
+                std::make_shared<WorkerState>(log, shell.config, shell.location.directory, window, makeJavaServerVm);
+            shell.mainThread = std::make_unique<MainThread>(shell.workers, shell.serverArguments,
+                                                            std::make_unique<IEBrowser>(), *shell.url);
+            log.log("main thread created and are starting");
+            shell.mainThread->start();
+            log.log("main thread started");
+            return 0;
+        case NG_STARTED:
+            log.log("NG_STARTED:Mainthread started - hide window");
+            wh::showWindow(window, false);
+            return 0;
+        case NG_ERROR:
+            switch (static_cast<int>(wParam)) {
+                case kStartErrorNoJvm:
+                    showErrorMessage(window, kMessageNoJava);
+                    break;
+                case kStartErrorNoPort:
+                    showErrorDialog(window);
+                    break;
+                case kStartErrorStopped:
+                    showErrorMessage(window, kMessageNoBrowser);
+                    break;
+                default:
+                    showErrorMessage(window, kMessageBadProgram);
+                    break;
+            }
+            log.log("NG_ERROR:Error message");
+            log.log("NG_DESTROY");
             wh::destroyWindow(window);
             return 0;
-        }
-        return wh::defWindowProc(window, message, wParam, lParam);
-    case NG_START:
-        log.log("start create main thread");
-        shell.workers =
-            std::make_shared<WorkerState>(log, shell.config, shell.location.directory, window, makeJavaServerVm);
-        shell.mainThread = std::make_unique<MainThread>(shell.workers, shell.serverArguments,
-                                                        std::make_unique<IEBrowser>(), *shell.url);
-        log.log("main thread created and are starting");
-        shell.mainThread->start();
-        log.log("main thread started");
-        return 0;
-    case NG_STARTED:
-        log.log("NG_STARTED:Mainthread started - hide window");
-        wh::showWindow(window, false);
-        return 0;
-    case NG_ERROR:
-        switch (static_cast<int>(wParam)) {
-        case kStartErrorNoJvm: showErrorMessage(window, kMessageNoJava); break;
-        case kStartErrorNoPort: showErrorDialog(window); break;
-        case kStartErrorStopped: showErrorMessage(window, kMessageNoBrowser); break;
-        default: showErrorMessage(window, kMessageBadProgram); break;
-        }
-        log.log("NG_ERROR:Error message");
-        log.log("NG_DESTROY");
-        wh::destroyWindow(window);
-        return 0;
-    case NG_DESTROY:
-        log.log("NG_DESTROY");
-        wh::destroyWindow(window);
-        return 0;
-    case NG_RESTART:
-        log.log("request for restart...");
-        if (shell.mainThread) {
-            log.log("mainthread restarting...");
-            shell.mainThread->restartBrowser();
-        }
-        return 0;
-    case NG_TRAY:
-        if (wParam == kTrayIconId) {
-            if (static_cast<std::uint32_t>(lParam) == wh::kWmLButtonDblClk) {
-                wh::showWindow(window, true);
-            } else if (static_cast<std::uint32_t>(lParam) == wh::kWmRButtonDown) {
-                // No menu can be shown headless; the closing message still follows it.
-                wh::postMessage(window, wh::kWmNull, 0, 0);
+        case NG_DESTROY:
+            log.log("NG_DESTROY");
+            wh::destroyWindow(window);
+            return 0;
+        case NG_RESTART:
+            log.log("request for restart...");
+            if (shell.mainThread) {
+                log.log("mainthread restarting...");
+                shell.mainThread->restartBrowser();
             }
-        }
-        return 0;
-    case wh::kWmDestroy:
-        log.log("WM_DESTROY");
-        wh::removeTrayIcon(window, kTrayIconId);
-        log.log("delete icon from tray");
-        if (shell.mainThread) {
-            log.log("deleting mainThread...");
-            shell.mainThread.reset();
-            log.log("deleted mainThread");
-        }
-        log.log("sendind PostQuitMessage(0)...");
-        wh::postQuitMessage(0);
-        return 0;
-    default: return wh::defWindowProc(window, message, wParam, lParam);
+            return 0;
+        case NG_TRAY:
+            if (wParam == kTrayIconId) {
+                if (static_cast<std::uint32_t>(lParam) == wh::kWmLButtonDblClk) {
+                    wh::showWindow(window, true);
+                } else if (static_cast<std::uint32_t>(lParam) == wh::kWmRButtonDown) {
+                    // No menu can be shown headless; the closing message still follows it.
+                    wh::postMessage(window, wh::kWmNull, 0, 0);
+                }
+            }
+            return 0;
+        case wh::kWmDestroy:
+            log.log("WM_DESTROY");
+            wh::removeTrayIcon(window, kTrayIconId);
+            log.log("delete icon from tray");
+            if (shell.mainThread) {
+                log.log("deleting mainThread...");
+                shell.mainThread.reset();
+                log.log("deleted mainThread");
+            }
+            log.log("sendind PostQuitMessage(0)...");
+            wh::postQuitMessage(0);
+            return 0;
+        default:
+            return wh::defWindowProc(window, message, wParam, lParam);
     }
 }
 
-bool commandLineHas(int argc, char** argv, const char* text)
-{
+bool commandLineHas(int argc, char** argv, const char* text) {
     std::string line;
     for (int i = 0; i < argc; ++i) {
         if (i) line += ' ';
@@ -182,10 +186,9 @@ bool commandLineHas(int argc, char** argv, const char* text)
     return line.find(text) != std::string::npos;
 }
 
-} // namespace
+}  // namespace
 
-int runShell(int argc, char** argv)
-{
+int runShell(int argc, char** argv) {
     // Exit signals are the Exit command from the start; until the window
     // exists they wait for it.
     wh::routeExitSignals(0, kCommandExit);
@@ -197,8 +200,8 @@ int runShell(int argc, char** argv)
     shell.location = locateProgram(programPath.empty() && argc > 0 ? std::string(argv[0]) : programPath);
     std::error_code cdError;
     if (!shell.location.directory.empty()) std::filesystem::current_path(shell.location.directory, cdError);
-    if (cdError) std::fprintf(stderr, "cannot change to %s: %s\n", shell.location.directory.c_str(),
-                              cdError.message().c_str());
+    if (cdError)
+        std::fprintf(stderr, "cannot change to %s: %s\n", shell.location.directory.c_str(), cdError.message().c_str());
     for (int i = 1; i < argc; ++i) shell.serverArguments.push_back(argv[i]);
 
     if (commandLineHas(argc, argv, "/llog")) {
@@ -268,4 +271,4 @@ int runShell(int argc, char** argv)
     return exitCode;
 }
 
-} // namespace launcher
+}  // namespace launcher

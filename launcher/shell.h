@@ -6,4 +6,4 @@ namespace launcher {
 // process's exit code.
 int runShell(int argc, char** argv);
 
-} // namespace launcher
+}  // namespace launcher

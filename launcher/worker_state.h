@@ -19,20 +19,21 @@ namespace launcher {
 struct WorkerState {
     WorkerState(logging::Logger& log, jvmhost::LauncherSettings& config, std::string programDirectory,
                 platform::window_host::Window window, ServerVmFactory makeVm)
-        : log(log), config(config), programDirectory(std::move(programDirectory)), window(window),
-          makeVm(std::move(makeVm))
-    {
-    }
+        : log(log),
+          config(config),
+          programDirectory(std::move(programDirectory)),
+          window(window),
+          makeVm(std::move(makeVm)) {}
 
     logging::Logger& log;
     jvmhost::LauncherSettings& config;
-    const std::string programDirectory; // ends with the separator
+    const std::string programDirectory;  // ends with the separator
     const platform::window_host::Window window;
     const ServerVmFactory makeVm;
 
     std::atomic<int> startError{0};
-    std::atomic<bool> jvmOk{false};                  // g_jvmOk
-    thread::SyncEvent jvmReady{false, false};        // g_jvmReady
+    std::atomic<bool> jvmOk{false};            // g_jvmOk
+    thread::SyncEvent jvmReady{false, false};  // g_jvmReady
     // Set when a VM thread outlived its wait at exit: the process must then
     // end without running anything that thread may still use. The thread's
     // object is left alive (never deleted under its running thread) and
@@ -41,4 +42,4 @@ struct WorkerState {
     std::atomic<thread::Thread*> abandonedVmThread{nullptr};
 };
 
-} // namespace launcher
+}  // namespace launcher

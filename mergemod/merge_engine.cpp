@@ -23,8 +23,8 @@ constexpr std::uint32_t kErrorFileNotFound = 2;
 std::unique_ptr<msidb::Database> openFile(const std::string& path, msidb::OpenMode mode, const char* what) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-        throw MergeFailure(pm::hresultFromWin32(kErrorFileNotFound), std::string("the ") + what + " '" + path +
-                                                                         "' does not exist");
+        throw MergeFailure(pm::hresultFromWin32(kErrorFileNotFound),
+                           std::string("the ") + what + " '" + path + "' does not exist");
     }
     try {
         return std::make_unique<msidb::Database>(path, mode);

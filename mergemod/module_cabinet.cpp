@@ -21,8 +21,8 @@ constexpr const char* kCabinetStream = "MergeModule.CABinet";
 
 // Copies the module's cabinet stream to `path`; false when the module has none.
 bool copyCabinetStream(msidb::Database& module, const std::string& path) {
-    msidb::View view(module, "SELECT `Name`, `Data` FROM `_Streams` WHERE `Name` = '" + std::string(kCabinetStream) +
-                                 "'");
+    msidb::View view(module,
+                     "SELECT `Name`, `Data` FROM `_Streams` WHERE `Name` = '" + std::string(kCabinetStream) + "'");
     msidb::Record row;
     if (!view.fetch(row)) {
         view.close();

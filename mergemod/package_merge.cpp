@@ -19,9 +19,9 @@ constexpr std::size_t kConflictsShown = 5;
 // Module tables that steer the merge and never enter the package as they are.
 const std::set<std::string>& steeringTables() {
     static const std::set<std::string> tables = {
-        "ModuleConfiguration", "ModuleSubstitution", "ModuleIgnoreTable",
-        "ModuleInstallExecuteSequence", "ModuleInstallUISequence", "ModuleAdminExecuteSequence",
-        "ModuleAdminUISequence", "ModuleAdvtExecuteSequence", "ModuleAdvtUISequence",
+        "ModuleConfiguration",          "ModuleSubstitution",        "ModuleIgnoreTable",
+        "ModuleInstallExecuteSequence", "ModuleInstallUISequence",   "ModuleAdminExecuteSequence",
+        "ModuleAdminUISequence",        "ModuleAdvtExecuteSequence", "ModuleAdvtUISequence",
     };
     return tables;
 }
@@ -39,8 +39,12 @@ class Planner {
 public:
     Planner(msidb::Database& package, msidb::Database& module, const ModuleIdentity& identity,
             const MergeRequest& request)
-        : m_package(package), m_module(module), m_identity(identity), m_request(request),
-          m_packageSchemas(readSchemas(package)), m_moduleSchemas(readSchemas(module)) {}
+        : m_package(package),
+          m_module(module),
+          m_identity(identity),
+          m_request(request),
+          m_packageSchemas(readSchemas(package)),
+          m_moduleSchemas(readSchemas(module)) {}
 
     void plan() {
         checkCompatibility(m_identity, m_module, m_moduleSchemas, m_package, m_packageSchemas);
@@ -285,8 +289,7 @@ std::vector<std::string> moduleFileOrder(msidb::Database& module, const std::map
         const int s = seq < 0 || row.isNull(field(seq)) ? 0 : row.getInteger(field(seq));
         ordered.emplace_back(s, row.getString(field(key)));
     }
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& entry : ordered) keys.push_back(std::move(entry.second));
     return keys;
 }

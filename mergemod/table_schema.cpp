@@ -75,8 +75,8 @@ std::string TableSchema::mismatch(const TableSchema& other) const {
         const ColumnSchema& a = columns[i];
         const ColumnSchema& b = other.columns[i];
         if (a.name != b.name || a.isKey() != b.isKey() || std::string(a.kind()) != b.kind()) {
-            return "column " + std::to_string(i + 1) + " of table '" + name + "' is " + a.kind() + " '" + a.name +
-                   "'" + (a.isKey() ? " (key)" : "") + " in the module but " + b.kind() + " '" + b.name + "'" +
+            return "column " + std::to_string(i + 1) + " of table '" + name + "' is " + a.kind() + " '" + a.name + "'" +
+                   (a.isKey() ? " (key)" : "") + " in the module but " + b.kind() + " '" + b.name + "'" +
                    (b.isKey() ? " (key)" : "") + " in the package";
         }
     }

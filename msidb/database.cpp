@@ -8,11 +8,16 @@ namespace {
 
 LPCSTR persistModeOf(OpenMode mode) {
     switch (mode) {
-        case OpenMode::CreateDirect: return MSIDBOPEN_CREATEDIRECT;
-        case OpenMode::Create: return MSIDBOPEN_CREATE;
-        case OpenMode::Direct: return MSIDBOPEN_DIRECT;
-        case OpenMode::ReadOnly: return MSIDBOPEN_READONLY;
-        case OpenMode::Transact: return MSIDBOPEN_TRANSACT;
+        case OpenMode::CreateDirect:
+            return MSIDBOPEN_CREATEDIRECT;
+        case OpenMode::Create:
+            return MSIDBOPEN_CREATE;
+        case OpenMode::Direct:
+            return MSIDBOPEN_DIRECT;
+        case OpenMode::ReadOnly:
+            return MSIDBOPEN_READONLY;
+        case OpenMode::Transact:
+            return MSIDBOPEN_TRANSACT;
     }
     return MSIDBOPEN_READONLY;  // any other value opens read-only
 }

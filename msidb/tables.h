@@ -16,10 +16,10 @@
 
 namespace msidb {
 
-#define MSIDB_KEYED_TABLE(ClassName, RowClass, KeyType, TableName, KeyColumn)                        \
-    class ClassName : public KeyedTable<RowClass, KeyType> {                                         \
-    public:                                                                                          \
-        explicit ClassName(Database& database) : KeyedTable(database, TableName, KeyColumn) {}       \
+#define MSIDB_KEYED_TABLE(ClassName, RowClass, KeyType, TableName, KeyColumn)                  \
+    class ClassName : public KeyedTable<RowClass, KeyType> {                                   \
+    public:                                                                                    \
+        explicit ClassName(Database& database) : KeyedTable(database, TableName, KeyColumn) {} \
     };
 
 MSIDB_KEYED_TABLE(StreamsTable, StreamRow, std::string, "_Streams", "Name")

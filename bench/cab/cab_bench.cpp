@@ -70,7 +70,8 @@ RunResult runChild(const std::vector<std::string>& argv, const fs::path& dir) {
     if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return result;
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     result.maxRssKb = usage.ru_maxrss;
-    result.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    result.cpuSeconds =
+        usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return result;
 }
@@ -82,8 +83,8 @@ double cpuNow() {
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-RunResult writeOurs(const fs::path& root, const std::vector<std::string>& files, const fs::path& out,
-                    unsigned threads, const fs::path& tempDir, int level = 6) {
+RunResult writeOurs(const fs::path& root, const std::vector<std::string>& files, const fs::path& out, unsigned threads,
+                    const fs::path& tempDir, int level = 6) {
     RunResult result;
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = cpuNow();
@@ -131,9 +132,9 @@ RunResult writeGcab(const fs::path& root, const std::vector<std::string>& files,
 
 // Text with some structure, varied enough that deflate cannot just repeat it.
 void generate(const fs::path& path, std::uint64_t size, std::uint32_t seed) {
-    static const char* const words[] = {"public ", "class ", "static ", "void ", "return ", "import ", "java.",
-                                        "util.", "String ", "int ", "new ", "if (", ") {\n", "}\n", "    ",
-                                        "final ", "private ", "this.", "null", "; "};
+    static const char* const words[] = {"public ", "class ",  "static ",  "void ", "return ", "import ", "java.",
+                                        "util.",   "String ", "int ",     "new ",  "if (",    ") {\n",   "}\n",
+                                        "    ",    "final ",  "private ", "this.", "null",    "; "};
     std::mt19937 rng(seed);
     std::ofstream out(path, std::ios::binary);
     std::string chunk;
@@ -155,8 +156,8 @@ void printRow(const char* who, const RunResult& r, std::uint64_t input) {
         std::printf("  %-22s failed\n", who);
         return;
     }
-    std::printf("  %-24s %7.2f s wall %7.2f s cpu %7.1f MB/s %12llu bytes  ratio %.4f\n", who, r.seconds,
-                r.cpuSeconds, input / 1e6 / r.seconds, static_cast<unsigned long long>(r.bytes),
+    std::printf("  %-24s %7.2f s wall %7.2f s cpu %7.1f MB/s %12llu bytes  ratio %.4f\n", who, r.seconds, r.cpuSeconds,
+                input / 1e6 / r.seconds, static_cast<unsigned long long>(r.bytes),
                 static_cast<double>(r.bytes) / static_cast<double>(input));
 }
 
@@ -211,11 +212,12 @@ void runScaling(const fs::path& scratch) {
             }
             const RunResult ours = writeOurs(dir, names, scratch / "small-ours.cab", 2, scratch);
             const RunResult gcab = writeGcab(dir, names, scratch / "small-gcab.cab");
-            std::printf("  %6u files, %5.1f MB: ours %6.1f / %6.1f us/file, %9llu bytes   gcab %6.1f / %6.1f us/file, "
-                        "%9llu bytes\n",
-                        count, bytes / 1e6, ours.seconds * 1e6 / count, ours.cpuSeconds * 1e6 / count,
-                        static_cast<unsigned long long>(ours.bytes), gcab.seconds * 1e6 / count,
-                        gcab.cpuSeconds * 1e6 / count, static_cast<unsigned long long>(gcab.bytes));
+            std::printf(
+                "  %6u files, %5.1f MB: ours %6.1f / %6.1f us/file, %9llu bytes   gcab %6.1f / %6.1f us/file, "
+                "%9llu bytes\n",
+                count, bytes / 1e6, ours.seconds * 1e6 / count, ours.cpuSeconds * 1e6 / count,
+                static_cast<unsigned long long>(ours.bytes), gcab.seconds * 1e6 / count, gcab.cpuSeconds * 1e6 / count,
+                static_cast<unsigned long long>(gcab.bytes));
             fs::remove_all(dir);
             fs::remove(scratch / "small-ours.cab");
             fs::remove(scratch / "small-gcab.cab");
@@ -244,10 +246,11 @@ void runMemory(const fs::path& self, const fs::path& scratch) {
         const std::uint64_t gcabBytes = g.ok ? fs::file_size(gcab) : 0;
         fs::remove(gcab);
         const double payload = static_cast<double>(mb * 1048576);
-        std::printf("  %5llu MB payload: ours %6.1f MB maxrss, %6.2f s, ratio %.3f   gcab %6.1f MB maxrss, %6.2f s, "
-                    "ratio %.3f\n",
-                    static_cast<unsigned long long>(mb), o.maxRssKb / 1024.0, o.seconds, oursBytes / payload,
-                    g.maxRssKb / 1024.0, g.seconds, gcabBytes / payload);
+        std::printf(
+            "  %5llu MB payload: ours %6.1f MB maxrss, %6.2f s, ratio %.3f   gcab %6.1f MB maxrss, %6.2f s, "
+            "ratio %.3f\n",
+            static_cast<unsigned long long>(mb), o.maxRssKb / 1024.0, o.seconds, oursBytes / payload,
+            g.maxRssKb / 1024.0, g.seconds, gcabBytes / payload);
         fs::remove_all(dir);
     }
 }

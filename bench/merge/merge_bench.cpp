@@ -47,18 +47,23 @@ int makeModule(const std::string& out, int count, bool reversed) {
     fs::create_directories(payload);
     fs::remove(out);
     msidb::Database db(out, msidb::OpenMode::Create);
-    exec(db, "CREATE TABLE `ModuleSignature` (`ModuleID` CHAR(72) NOT NULL, `Language` SHORT NOT NULL, "
-             "`Version` CHAR(32) NOT NULL PRIMARY KEY `ModuleID`, `Language`)");
-    exec(db, "CREATE TABLE `ModuleComponents` (`Component` CHAR(72) NOT NULL, `ModuleID` CHAR(72) NOT NULL, "
-             "`Language` SHORT NOT NULL PRIMARY KEY `Component`, `ModuleID`, `Language`)");
-    exec(db, "CREATE TABLE `Directory` (`Directory` CHAR(72) NOT NULL, `Directory_Parent` CHAR(72), "
-             "`DefaultDir` CHAR(255) NOT NULL LOCALIZABLE PRIMARY KEY `Directory`)");
-    exec(db, "CREATE TABLE `Component` (`Component` CHAR(72) NOT NULL, `ComponentId` CHAR(38), "
-             "`Directory_` CHAR(72) NOT NULL, `Attributes` SHORT NOT NULL, `Condition` CHAR(255), "
-             "`KeyPath` CHAR(72) PRIMARY KEY `Component`)");
-    exec(db, "CREATE TABLE `File` (`File` CHAR(72) NOT NULL, `Component_` CHAR(72) NOT NULL, "
-             "`FileName` CHAR(255) NOT NULL LOCALIZABLE, `FileSize` LONG NOT NULL, `Version` CHAR(72), "
-             "`Language` CHAR(20), `Attributes` SHORT, `Sequence` LONG NOT NULL PRIMARY KEY `File`)");
+    exec(db,
+         "CREATE TABLE `ModuleSignature` (`ModuleID` CHAR(72) NOT NULL, `Language` SHORT NOT NULL, "
+         "`Version` CHAR(32) NOT NULL PRIMARY KEY `ModuleID`, `Language`)");
+    exec(db,
+         "CREATE TABLE `ModuleComponents` (`Component` CHAR(72) NOT NULL, `ModuleID` CHAR(72) NOT NULL, "
+         "`Language` SHORT NOT NULL PRIMARY KEY `Component`, `ModuleID`, `Language`)");
+    exec(db,
+         "CREATE TABLE `Directory` (`Directory` CHAR(72) NOT NULL, `Directory_Parent` CHAR(72), "
+         "`DefaultDir` CHAR(255) NOT NULL LOCALIZABLE PRIMARY KEY `Directory`)");
+    exec(db,
+         "CREATE TABLE `Component` (`Component` CHAR(72) NOT NULL, `ComponentId` CHAR(38), "
+         "`Directory_` CHAR(72) NOT NULL, `Attributes` SHORT NOT NULL, `Condition` CHAR(255), "
+         "`KeyPath` CHAR(72) PRIMARY KEY `Component`)");
+    exec(db,
+         "CREATE TABLE `File` (`File` CHAR(72) NOT NULL, `Component_` CHAR(72) NOT NULL, "
+         "`FileName` CHAR(255) NOT NULL LOCALIZABLE, `FileSize` LONG NOT NULL, `Version` CHAR(72), "
+         "`Language` CHAR(20), `Attributes` SHORT, `Sequence` LONG NOT NULL PRIMARY KEY `File`)");
     exec(db, std::string("INSERT INTO `ModuleSignature` (`ModuleID`, `Language`, `Version`) VALUES ('") + kId +
                  "', 1033, '1.0')");
     exec(db, "INSERT INTO `Directory` (`Directory`, `DefaultDir`) VALUES ('TARGETDIR', 'SourceDir')");

@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
         const double save = throughTableSave((dir / "save.msi").string(), rows);
         const double insert = throughPlainInsert((dir / "insert.msi").string(), rows);
         if (first == 0) first = save;
-        std::printf("%8d  %18.2f  %18.2f  %8.2f   (save cost vs %d rows: %.2fx)\n", rows, save, insert,
-                    save / insert, sizes.front(), save / first);
+        std::printf("%8d  %18.2f  %18.2f  %8.2f   (save cost vs %d rows: %.2fx)\n", rows, save, insert, save / insert,
+                    sizes.front(), save / first);
     }
     std::filesystem::remove_all(dir);
     return 0;

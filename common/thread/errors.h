@@ -9,4 +9,4 @@ struct GenericError {
     const char* message;
 };
 
-} // namespace thread
+}  // namespace thread

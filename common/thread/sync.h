@@ -84,4 +84,4 @@ private:
     platform::threads::EventHandle m_handle;
 };
 
-} // namespace thread
+}  // namespace thread

@@ -6,18 +6,16 @@ namespace {
 
 constexpr int kSystemPriorities[] = {-2, -1, 0, 1, 2, 15};
 
-} // namespace
+}  // namespace
 
-Thread::Thread(Runnable* target) : m_target(target)
-{
+Thread::Thread(Runnable* target) : m_target(target) {
     m_handle = platform::threads::ThreadHandle::createSuspended(&Thread::entry, this);
     if (!m_handle) throw Error("Can't create thread.");
 }
 
 Thread::~Thread() = default;
 
-void Thread::entry(void* self)
-{
+void Thread::entry(void* self) {
     try {
         static_cast<Thread*>(self)->run();
     } catch (...) {
@@ -26,13 +24,11 @@ void Thread::entry(void* self)
     }
 }
 
-void Thread::run()
-{
+void Thread::run() {
     if (m_target) m_target->run();
 }
 
-int Thread::start()
-{
+int Thread::start() {
     if (m_started) throw Error("Thread can be started only once.");
     m_started = true;
     const int previous = m_handle.resume();
@@ -40,29 +36,23 @@ int Thread::start()
     return previous;
 }
 
-void Thread::setPriority(int index)
-{
+void Thread::setPriority(int index) {
     if (index < 0 || index > 5) throw Error("Illegal priority value.");
     if (!m_handle.setPriority(kSystemPriorities[index])) throw Error("Can't set priority.");
     m_priority = index;
 }
 
-std::uint32_t Thread::waitForEnd()
-{
+std::uint32_t Thread::waitForEnd() {
     const std::uint32_t result = m_handle.wait(platform::threads::kInfinite);
     if (result == platform::threads::kWaitFailed) throw Error("Waiting for thread termination failed.");
     return result;
 }
 
-std::uint32_t Thread::wait(std::uint32_t milliseconds)
-{
-    return m_handle.wait(milliseconds);
-}
+std::uint32_t Thread::wait(std::uint32_t milliseconds) { return m_handle.wait(milliseconds); }
 
-bool sleep(std::uint32_t milliseconds)
-{
+bool sleep(std::uint32_t milliseconds) {
     platform::threads::sleepMilliseconds(milliseconds);
     return true;
 }
 
-} // namespace thread
+}  // namespace thread

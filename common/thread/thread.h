@@ -50,4 +50,4 @@ private:
 
 bool sleep(std::uint32_t milliseconds);
 
-} // namespace thread
+}  // namespace thread

@@ -9,7 +9,8 @@ class MediaRow : public Record {
     MSIDB_ROW_CLASS_BODY(MediaRow, MSIDB_MEDIA_ROW_COLUMNS)
     // Sets the leading columns through their setters.
     MediaRow(int diskId, int lastSequence, const std::string& diskPrompt, const std::string& cabinet,
-             const std::string& volumeLabel, const std::string& source) : MediaRow() {
+             const std::string& volumeLabel, const std::string& source)
+        : MediaRow() {
         setDiskId(diskId);
         setLastSequence(lastSequence);
         setDiskPrompt(diskPrompt);

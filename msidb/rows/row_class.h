@@ -53,10 +53,10 @@ void loadColumn(const Record& record, unsigned field, typename Kind::Value& memb
 #define MSIDB_ROW_GETTER_(kind, member, Name, loaded) \
     ::msidb::column::kind::Get member() const { return m_##member; }
 // The record is written first, so that a refused value leaves the member as it was.
-#define MSIDB_ROW_SETTER_(kind, member, Name, loaded)                 \
-    void set##Name(::msidb::column::kind::Set value) {              \
-        ::msidb::column::kind::store(*this, kField##Name, value);   \
-        m_##member = value;                                         \
+#define MSIDB_ROW_SETTER_(kind, member, Name, loaded)             \
+    void set##Name(::msidb::column::kind::Set value) {            \
+        ::msidb::column::kind::store(*this, kField##Name, value); \
+        m_##member = value;                                       \
     }
 #define MSIDB_ROW_LOAD_(kind, member, Name, loaded) \
     ::msidb::column::loadColumn<::msidb::column::kind, ::msidb::column::loaded>(*this, kField##Name, m_##member);

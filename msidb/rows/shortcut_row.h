@@ -9,7 +9,8 @@ class ShortcutRow : public Record {
     MSIDB_ROW_CLASS_BODY(ShortcutRow, MSIDB_SHORTCUT_ROW_COLUMNS)
     // Sets the leading columns through their setters.
     ShortcutRow(const std::string& shortcut, const std::string& directory, const std::string& name,
-                const std::string& component, const std::string& target) : ShortcutRow() {
+                const std::string& component, const std::string& target)
+        : ShortcutRow() {
         setShortcut(shortcut);
         setDirectory(directory);
         setName(name);

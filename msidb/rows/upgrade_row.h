@@ -10,7 +10,8 @@ class UpgradeRow : public Record {
     // Sets the leading columns through their setters.
     UpgradeRow(const std::string& upgradeCode, const std::string& versionMin, const std::string& versionMax,
                const std::string& language, int attributes, const std::string& remove,
-               const std::string& actionProperty) : UpgradeRow() {
+               const std::string& actionProperty)
+        : UpgradeRow() {
         setUpgradeCode(upgradeCode);
         setVersionMin(versionMin);
         setVersionMax(versionMax);

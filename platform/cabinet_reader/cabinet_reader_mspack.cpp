@@ -12,18 +12,30 @@ namespace {
 
 const char* describe(int code) {
     switch (code) {
-    case MSPACK_ERR_OK: return "no error";
-    case MSPACK_ERR_ARGS: return "bad arguments";
-    case MSPACK_ERR_OPEN: return "cannot open file";
-    case MSPACK_ERR_READ: return "read error";
-    case MSPACK_ERR_WRITE: return "write error";
-    case MSPACK_ERR_SEEK: return "seek error";
-    case MSPACK_ERR_NOMEMORY: return "out of memory";
-    case MSPACK_ERR_SIGNATURE: return "not a cabinet";
-    case MSPACK_ERR_DATAFORMAT: return "damaged cabinet";
-    case MSPACK_ERR_CHECKSUM: return "checksum mismatch";
-    case MSPACK_ERR_DECRUNCH: return "damaged compressed data";
-    default: return "unknown error";
+        case MSPACK_ERR_OK:
+            return "no error";
+        case MSPACK_ERR_ARGS:
+            return "bad arguments";
+        case MSPACK_ERR_OPEN:
+            return "cannot open file";
+        case MSPACK_ERR_READ:
+            return "read error";
+        case MSPACK_ERR_WRITE:
+            return "write error";
+        case MSPACK_ERR_SEEK:
+            return "seek error";
+        case MSPACK_ERR_NOMEMORY:
+            return "out of memory";
+        case MSPACK_ERR_SIGNATURE:
+            return "not a cabinet";
+        case MSPACK_ERR_DATAFORMAT:
+            return "damaged cabinet";
+        case MSPACK_ERR_CHECKSUM:
+            return "checksum mismatch";
+        case MSPACK_ERR_DECRUNCH:
+            return "damaged compressed data";
+        default:
+            return "unknown error";
     }
 }
 
@@ -130,8 +142,8 @@ void CabinetReader::extract(std::size_t index, const std::string& destination) c
     if (rc != MSPACK_ERR_OK) {
         std::error_code ignored;  // the failure below is what the caller needs to hear about
         std::filesystem::remove(destination, ignored);
-        throw CabinetReadError("cannot extract '" + m_state->entries[index].name + "' from cabinet '" +
-                               m_state->path + "' to '" + destination + "': " + describe(rc));
+        throw CabinetReadError("cannot extract '" + m_state->entries[index].name + "' from cabinet '" + m_state->path +
+                               "' to '" + destination + "': " + describe(rc));
     }
 }
 
@@ -147,8 +159,7 @@ std::vector<std::string> CabinetReader::extractAll(const std::string& folder) co
         std::error_code ec;
         std::filesystem::create_directories(targets[i].parent_path(), ec);
         if (ec) {
-            throw CabinetReadError("cannot create folder '" + targets[i].parent_path().string() +
-                                   "': " + ec.message());
+            throw CabinetReadError("cannot create folder '" + targets[i].parent_path().string() + "': " + ec.message());
         }
         extract(i, targets[i].string());
         written.push_back(targets[i].string());

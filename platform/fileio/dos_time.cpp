@@ -2,8 +2,8 @@
 
 namespace platform::fileio {
 
-void toDosDateTime(int year, int month, int day, int hour, int minute, int second,
-                   std::uint16_t& date, std::uint16_t& time) {
+void toDosDateTime(int year, int month, int day, int hour, int minute, int second, std::uint16_t& date,
+                   std::uint16_t& time) {
     if (year < 1980) {
         year = 1980, month = 1, day = 1, hour = 0, minute = 0, second = 0;
     } else if (year > 2107) {

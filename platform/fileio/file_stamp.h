@@ -31,7 +31,7 @@ struct FileStamp {
 bool readFileStamp(const std::string& path, FileStamp& stamp, int& err);
 
 // MS-DOS date and time of a broken-down local time (year as in 2024, month 1-12).
-void toDosDateTime(int year, int month, int day, int hour, int minute, int second,
-                   std::uint16_t& date, std::uint16_t& time);
+void toDosDateTime(int year, int month, int day, int hour, int minute, int second, std::uint16_t& date,
+                   std::uint16_t& time);
 
 }  // namespace platform::fileio

@@ -18,7 +18,7 @@ bool readFileStamp(const std::string& path, FileStamp& stamp, int& err) {
         err = error_number::AccessDenied;
         return false;
     }
-    std::tm local {};
+    std::tm local{};
     const std::time_t written = info.st_mtime;
     if (::localtime_r(&written, &local) == nullptr) {
         // Not representable as a local time: record the earliest MS-DOS date.
@@ -26,8 +26,8 @@ bool readFileStamp(const std::string& path, FileStamp& stamp, int& err) {
         local.tm_year = 80;
         local.tm_mday = 1;
     }
-    toDosDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                  local.tm_sec, stamp.date, stamp.time);
+    toDosDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                  stamp.date, stamp.time);
     stamp.attributes = attribute::Archive;
     if ((info.st_mode & S_IWUSR) == 0) stamp.attributes |= attribute::ReadOnly;
     return true;

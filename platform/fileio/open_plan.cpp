@@ -12,9 +12,15 @@ bool planOpen(std::uint32_t flags, std::uint32_t permissions, OpenPlan& plan, in
     }
     plan = OpenPlan{};
     switch (flags & open_flag::AccessMask) {
-    case open_flag::WriteOnly: plan.access = Access::Write; break;
-    case open_flag::ReadWrite: plan.access = Access::ReadWrite; break;
-    default: plan.access = Access::Read; break;
+        case open_flag::WriteOnly:
+            plan.access = Access::Write;
+            break;
+        case open_flag::ReadWrite:
+            plan.access = Access::ReadWrite;
+            break;
+        default:
+            plan.access = Access::Read;
+            break;
     }
     plan.shareRead = (permissions & permission::Read) != 0 || plan.access == Access::Read;
     plan.shareWrite = (permissions & permission::Write) != 0;
@@ -22,9 +28,12 @@ bool planOpen(std::uint32_t flags, std::uint32_t permissions, OpenPlan& plan, in
     const bool create = (flags & open_flag::Create) != 0;
     const bool truncate = (flags & open_flag::Truncate) != 0;
     if (create) {
-        if (flags & open_flag::Exclusive) plan.disposition = Disposition::CreateNew;
-        else if (truncate) plan.disposition = Disposition::CreateAlways;
-        else plan.disposition = Disposition::OpenAlways;
+        if (flags & open_flag::Exclusive)
+            plan.disposition = Disposition::CreateNew;
+        else if (truncate)
+            plan.disposition = Disposition::CreateAlways;
+        else
+            plan.disposition = Disposition::OpenAlways;
         plan.temporaryAttribute = (flags & open_flag::ShortLived) != 0;
         plan.deleteOnClose = (flags & open_flag::Temporary) != 0;
     } else {

@@ -19,7 +19,7 @@ struct OpenPlan {
     bool sequentialScan = false;
     bool temporaryAttribute = false;  // short-lived: keep in cache if possible
     bool deleteOnClose = false;
-    bool append = false;              // move to the end after opening
+    bool append = false;  // move to the end after opening
 };
 
 // Returns false with err = 22 for a request the platform layer refuses (text mode).

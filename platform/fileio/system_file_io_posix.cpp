@@ -12,25 +12,44 @@ namespace {
 
 int openError(int e) {
     switch (e) {
-    case ENOENT: case ENOTDIR: case ENAMETOOLONG: case ELOOP: return error_number::NotFound;
-    case EMFILE: case ENFILE: return error_number::TooManyFiles;
-    case EACCES: case EPERM: case EROFS: case ETXTBSY: case EISDIR: case EBUSY: return error_number::AccessDenied;
-    case EEXIST: return error_number::Exists;
-    case ENOSPC: case EDQUOT: return error_number::DiskFull;
-    default: return error_number::Invalid;
+        case ENOENT:
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP:
+            return error_number::NotFound;
+        case EMFILE:
+        case ENFILE:
+            return error_number::TooManyFiles;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case ETXTBSY:
+        case EISDIR:
+        case EBUSY:
+            return error_number::AccessDenied;
+        case EEXIST:
+            return error_number::Exists;
+        case ENOSPC:
+        case EDQUOT:
+            return error_number::DiskFull;
+        default:
+            return error_number::Invalid;
     }
 }
 
 int removeError(int e) {
     switch (e) {
-    case ENOENT: case ENOTDIR: case ENAMETOOLONG: case ELOOP: return error_number::NotFound;
-    default: return error_number::AccessDenied;
+        case ENOENT:
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP:
+            return error_number::NotFound;
+        default:
+            return error_number::AccessDenied;
     }
 }
 
-int toFd(Handle handle) {
-    return (handle < 0 || handle > 0x7fffffff) ? -1 : static_cast<int>(handle);
-}
+int toFd(Handle handle) { return (handle < 0 || handle > 0x7fffffff) ? -1 : static_cast<int>(handle); }
 
 }  // namespace
 
@@ -44,16 +63,31 @@ Handle SystemFileIo::open(const std::string& path, std::uint32_t flags, std::uin
 
     int oflags = O_CLOEXEC;
     switch (plan.access) {
-    case Access::Read: oflags |= O_RDONLY; break;
-    case Access::Write: oflags |= O_WRONLY; break;
-    case Access::ReadWrite: oflags |= O_RDWR; break;
+        case Access::Read:
+            oflags |= O_RDONLY;
+            break;
+        case Access::Write:
+            oflags |= O_WRONLY;
+            break;
+        case Access::ReadWrite:
+            oflags |= O_RDWR;
+            break;
     }
     switch (plan.disposition) {
-    case Disposition::CreateNew: oflags |= O_CREAT | O_EXCL; break;
-    case Disposition::CreateAlways: oflags |= O_CREAT | O_TRUNC; break;
-    case Disposition::OpenAlways: oflags |= O_CREAT; break;
-    case Disposition::TruncateExisting: oflags |= O_TRUNC; break;
-    case Disposition::OpenExisting: break;
+        case Disposition::CreateNew:
+            oflags |= O_CREAT | O_EXCL;
+            break;
+        case Disposition::CreateAlways:
+            oflags |= O_CREAT | O_TRUNC;
+            break;
+        case Disposition::OpenAlways:
+            oflags |= O_CREAT;
+            break;
+        case Disposition::TruncateExisting:
+            oflags |= O_TRUNC;
+            break;
+        case Disposition::OpenExisting:
+            break;
     }
     if (plan.disposition == Disposition::TruncateExisting && plan.access == Access::Read) {
         // Truncating needs write access; the OS would otherwise leave the mode to chance.
@@ -113,7 +147,7 @@ std::int64_t SystemFileIo::write(Handle handle, const void* buffer, std::uint32_
         if (n < 0) {
             if (errno == EINTR) continue;
             err = (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) ? error_number::DiskFull
-                                                                          : error_number::BadHandle;
+                                                                         : error_number::BadHandle;
             return -1;
         }
         done += static_cast<std::uint32_t>(n);
@@ -124,10 +158,18 @@ std::int64_t SystemFileIo::write(Handle handle, const void* buffer, std::uint32_
 std::int64_t SystemFileIo::seek(Handle handle, std::int64_t distance, int origin, int& err) {
     int whence;
     switch (origin) {
-    case 0: whence = SEEK_SET; break;
-    case 1: whence = SEEK_CUR; break;
-    case 2: whence = SEEK_END; break;
-    default: err = error_number::Invalid; return -1;
+        case 0:
+            whence = SEEK_SET;
+            break;
+        case 1:
+            whence = SEEK_CUR;
+            break;
+        case 2:
+            whence = SEEK_END;
+            break;
+        default:
+            err = error_number::Invalid;
+            return -1;
     }
     const off_t position = ::lseek(toFd(handle), static_cast<off_t>(distance), whence);
     if (position < 0) {

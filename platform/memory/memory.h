@@ -7,4 +7,4 @@ namespace platform::memory {
 // The machine's physical memory in bytes; 0 when the system cannot tell.
 std::uint64_t totalPhysicalBytes();
 
-} // namespace platform::memory
+}  // namespace platform::memory

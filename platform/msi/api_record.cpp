@@ -170,7 +170,7 @@ extern "C" UINT MsiRecordSetStringA(MSIHANDLE hRecord, UINT iField, LPCSTR szVal
     if (!value) return ERROR_INVALID_PARAMETER;
     record->readers.erase(iField);
     return libmsi_record_set_string(record->record.get(), iField, value->c_str()) ? ERROR_SUCCESS
-                                                                                   : ERROR_FUNCTION_FAILED;
+                                                                                  : ERROR_FUNCTION_FAILED;
 }
 
 extern "C" UINT MsiRecordSetStreamA(MSIHANDLE hRecord, UINT iField, LPCSTR szFilePath) {
@@ -186,5 +186,5 @@ extern "C" UINT MsiRecordSetStreamA(MSIHANDLE hRecord, UINT iField, LPCSTR szFil
     if (!std::filesystem::is_regular_file(*path, error)) return ERROR_FILE_NOT_FOUND;
     if (access(path->c_str(), R_OK) != 0) return ERROR_ACCESS_DENIED;
     return libmsi_record_load_stream(record->record.get(), iField, path->c_str()) ? ERROR_SUCCESS
-                                                                                   : ERROR_FUNCTION_FAILED;
+                                                                                  : ERROR_FUNCTION_FAILED;
 }

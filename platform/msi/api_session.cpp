@@ -9,7 +9,9 @@ using namespace msi_standin;
 
 namespace {
 
-std::shared_ptr<SessionObject> sessionOf(MSIHANDLE handle) { return HandleTable::instance().get<SessionObject>(handle); }
+std::shared_ptr<SessionObject> sessionOf(MSIHANDLE handle) {
+    return HandleTable::instance().get<SessionObject>(handle);
+}
 
 // Windows Installer's text protocol: the length (without terminator) always
 // goes back in *size; the text fits when the buffer holds it with its

@@ -185,8 +185,7 @@ extern "C" UINT MsiViewModify(MSIHANDLE hView, MSIMODIFY eModifyMode, MSIHANDLE 
     if ((result = checkRow(*view, state->schema, row.get())) != ERROR_SUCCESS) return result;
     if (exists) {
         if (eModifyMode == MSIMODIFY_INSERT) {
-            rejectColumn(*view, state->schema.columns[state->schema.keyColumns.front()].name,
-                         MSIDBERROR_DUPLICATEKEY);
+            rejectColumn(*view, state->schema.columns[state->schema.keyColumns.front()].name, MSIDBERROR_DUPLICATEKEY);
             return ERROR_FUNCTION_FAILED;
         }
         // Replacing costs a scan in libmsi; new keys, the common case, do not.

@@ -40,9 +40,17 @@ std::string columnDefinition(const Column& column) {
     const std::string size = column.type.size() > 1 ? column.type.substr(1) : "0";
     std::string sql = quoteName(column.name) + " ";
     switch (kind) {
-        case 'i': case 'I': sql += std::stoi(size) <= 2 ? "SHORT" : "LONG"; break;
-        case 'v': case 'V': sql += "OBJECT"; break;
-        default: sql += "CHAR(" + size + ")"; break;
+        case 'i':
+        case 'I':
+            sql += std::stoi(size) <= 2 ? "SHORT" : "LONG";
+            break;
+        case 'v':
+        case 'V':
+            sql += "OBJECT";
+            break;
+        default:
+            sql += "CHAR(" + size + ")";
+            break;
     }
     if (!column.nullable()) sql += " NOT NULL";
     if (kind == 'l' || kind == 'L') sql += " LOCALIZABLE";

@@ -64,15 +64,15 @@ struct DatabaseObject {
 
 struct ViewObject {
     std::shared_ptr<DatabaseObject> database;
-    std::string sql;                // standard UTF-8
-    std::string table;              // the table a plain SELECT reads, for modify
-    bool writes = false;            // the statement changes the database
+    std::string sql;      // standard UTF-8
+    std::string table;    // the table a plain SELECT reads, for modify
+    bool writes = false;  // the statement changes the database
     GRef<LibmsiQuery> query;
     std::uint64_t generation = 0;
     bool executed = false;
     GRef<LibmsiRecord> parameters;  // kept to re-run the query after a commit
     std::size_t fetched = 0;
-    std::string errorColumn;        // standard UTF-8
+    std::string errorColumn;  // standard UTF-8
     MSIDBERROR error = MSIDBERROR_NOERROR;
 };
 
@@ -97,8 +97,8 @@ struct SessionObject {
     std::map<std::string, std::string> folders;
 };
 
-using HandleObject = std::variant<std::shared_ptr<DatabaseObject>, std::shared_ptr<ViewObject>,
-                                  std::shared_ptr<RecordObject>, std::shared_ptr<SummaryObject>,
-                                  std::shared_ptr<SessionObject>>;
+using HandleObject =
+    std::variant<std::shared_ptr<DatabaseObject>, std::shared_ptr<ViewObject>, std::shared_ptr<RecordObject>,
+                 std::shared_ptr<SummaryObject>, std::shared_ptr<SessionObject>>;
 
 }  // namespace msi_standin

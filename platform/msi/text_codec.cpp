@@ -36,8 +36,8 @@ long decodeOne(std::string_view s, std::size_t& pos) {
     }
     if ((lead & 0xF8) == 0xF0) {
         if (!continuation(pos + 1) || !continuation(pos + 2) || !continuation(pos + 3)) return -1;
-        const long cp = ((lead & 0x07L) << 18) | ((byte(pos + 1) & 0x3FL) << 12) |
-                        ((byte(pos + 2) & 0x3FL) << 6) | (byte(pos + 3) & 0x3F);
+        const long cp = ((lead & 0x07L) << 18) | ((byte(pos + 1) & 0x3FL) << 12) | ((byte(pos + 2) & 0x3FL) << 6) |
+                        (byte(pos + 3) & 0x3F);
         if (cp < 0x10000 || cp > 0x10FFFF) return -1;
         pos += 4;
         return cp;
@@ -116,8 +116,8 @@ bool representableInCodepage(std::string_view utf8, int codepage) {
     const std::string charset = "WINDOWS-" + std::to_string(codepage == 0 ? 1252 : codepage);
     GError* error = nullptr;
     gsize written = 0;
-    gchar* converted = g_convert(utf8.data(), static_cast<gssize>(utf8.size()), charset.c_str(), "UTF-8",
-                                 nullptr, &written, &error);
+    gchar* converted =
+        g_convert(utf8.data(), static_cast<gssize>(utf8.size()), charset.c_str(), "UTF-8", nullptr, &written, &error);
     const bool ok = converted != nullptr;
     g_free(converted);
     if (error) g_error_free(error);

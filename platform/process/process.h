@@ -53,4 +53,4 @@ std::string findInPath(const std::string& name);
 // a process that must not wait for a thread it can no longer stop.
 [[noreturn]] void exitNow(int code);
 
-} // namespace platform::process
+}  // namespace platform::process

@@ -22,28 +22,25 @@ struct ProcessState {
     std::mutex lock;
     bool reaped = false;
 
-    ~ProcessState()
-    {
+    ~ProcessState() {
         if (pidfd >= 0) ::close(pidfd);
     }
 
     // Collects the ended child once; caller holds `lock`.
-    bool reapIfEnded()
-    {
+    bool reapIfEnded() {
         if (reaped) return true;
         siginfo_t info{};
         const int rc = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG);
         if (rc == 0 && info.si_pid == pid) {
             reaped = true;
         } else if (rc != 0 && errno == ECHILD) {
-            reaped = true; // someone else collected it
+            reaped = true;  // someone else collected it
         }
         return reaped;
     }
 };
 
-Process Process::start(const std::vector<std::string>& arguments, const std::string& workingDirectory, int& error)
-{
+Process Process::start(const std::vector<std::string>& arguments, const std::string& workingDirectory, int& error) {
     Process process;
     error = 0;
     if (arguments.empty() || arguments.front().empty()) {
@@ -85,8 +82,7 @@ Process Process::start(const std::vector<std::string>& arguments, const std::str
     return process;
 }
 
-std::uint32_t Process::wait(std::uint32_t milliseconds) const
-{
+std::uint32_t Process::wait(std::uint32_t milliseconds) const {
     if (!m_state) return threads::kWaitFailed;
     {
         std::lock_guard lock(m_state->lock);
@@ -115,8 +111,7 @@ std::uint32_t Process::wait(std::uint32_t milliseconds) const
     }
 }
 
-bool Process::terminate() const
-{
+bool Process::terminate() const {
     if (!m_state) return false;
     std::lock_guard lock(m_state->lock);
     if (m_state->reapIfEnded()) return false;
@@ -126,13 +121,9 @@ bool Process::terminate() const
     return true;
 }
 
-long Process::id() const
-{
-    return m_state ? static_cast<long>(m_state->pid) : 0;
-}
+long Process::id() const { return m_state ? static_cast<long>(m_state->pid) : 0; }
 
-std::vector<std::string> splitCommandLine(std::string_view line)
-{
+std::vector<std::string> splitCommandLine(std::string_view line) {
     std::vector<std::string> arguments;
     std::size_t at = 0;
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -178,8 +169,7 @@ std::vector<std::string> splitCommandLine(std::string_view line)
     return arguments;
 }
 
-std::string findInPath(const std::string& name)
-{
+std::string findInPath(const std::string& name) {
     if (name.empty()) return {};
     if (name.find('/') != std::string::npos) return ::access(name.c_str(), X_OK) == 0 ? name : std::string();
     const char* path = std::getenv("PATH");
@@ -195,9 +185,6 @@ std::string findInPath(const std::string& name)
     return {};
 }
 
-void exitNow(int code)
-{
-    ::_exit(code);
-}
+void exitNow(int code) { ::_exit(code); }
 
-} // namespace platform::process
+}  // namespace platform::process

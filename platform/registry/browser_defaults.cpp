@@ -20,8 +20,7 @@ constexpr const char* kBrowsers[] = {"chromium", "chromium-browser", "google-chr
 
 // Split as Windows splits a command line, this gives: /bin/sh, -c, the
 // script, the browser; the caller's arguments follow as "$@".
-std::string wrappedCommand(const std::string& browser)
-{
+std::string wrappedCommand(const std::string& browser) {
     // The browser replaces the shell, so its own process is the one watched and ended; a
     // watcher in a session of its own (outside the group that is ended with the browser)
     // removes the profile once that process is gone, however it ended.
@@ -37,18 +36,17 @@ std::string wrappedCommand(const std::string& browser)
     return "/bin/sh -c \"" + quoted + "\" " + browser;
 }
 
-} // namespace
+}  // namespace
 
-void addBrowserDefaults(KeyTree& tree)
-{
+void addBrowserDefaults(KeyTree& tree) {
     for (const char* name : kBrowsers) {
         const std::string browser = process::findInPath(name);
         if (browser.empty() || browser.find_first_of(" \t\"") != std::string::npos) continue;
         const std::string command = wrappedCommand(browser);
-        if (command.size() > kMaxAppPath) continue; // the launcher could not read it
+        if (command.size() > kMaxAppPath) continue;  // the launcher could not read it
         tree.setString(Hive::LocalMachine, kAppPathsKey, "", command);
         return;
     }
 }
 
-} // namespace platform::registry
+}  // namespace platform::registry

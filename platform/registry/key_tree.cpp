@@ -111,8 +111,8 @@ std::optional<Hive> hiveFromName(std::string_view name) {
         const char* shortName;
         Hive hive;
     } kHives[] = {
-        {"hkey_classes_root", "hkcr", Hive::ClassesRoot},   {"hkey_current_user", "hkcu", Hive::CurrentUser},
-        {"hkey_local_machine", "hklm", Hive::LocalMachine}, {"hkey_users", "hku", Hive::Users},
+        {"hkey_classes_root", "hkcr", Hive::ClassesRoot},     {"hkey_current_user", "hkcu", Hive::CurrentUser},
+        {"hkey_local_machine", "hklm", Hive::LocalMachine},   {"hkey_users", "hku", Hive::Users},
         {"hkey_current_config", "hkcc", Hive::CurrentConfig},
     };
     const std::string folded = foldCase(name);

@@ -20,4 +20,4 @@ std::optional<std::string> readResource(const std::string& programFile, const ch
 // The same from the running program's own file.
 std::optional<std::string> readOwnResource(const char* type, int id);
 
-} // namespace platform::resources
+}  // namespace platform::resources

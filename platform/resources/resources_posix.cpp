@@ -11,32 +11,26 @@ namespace platform::resources {
 
 namespace {
 
-constexpr std::uint64_t kMaxSection = 16u << 20; // a resource larger than this is not ours
+constexpr std::uint64_t kMaxSection = 16u << 20;  // a resource larger than this is not ours
 
 template <typename T>
-bool readAt(std::ifstream& in, std::uint64_t offset, T& out)
-{
+bool readAt(std::ifstream& in, std::uint64_t offset, T& out) {
     in.seekg(static_cast<std::streamoff>(offset));
     return static_cast<bool>(in.read(reinterpret_cast<char*>(&out), sizeof out));
 }
 
-} // namespace
+}  // namespace
 
-std::string ownProgramPath()
-{
+std::string ownProgramPath() {
     std::vector<char> buffer(PATH_MAX + 1);
     const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
     if (length <= 0) return {};
     return std::string(buffer.data(), static_cast<std::size_t>(length));
 }
 
-std::string sectionName(const char* type, int id)
-{
-    return std::string(".rsrc.") + type + "." + std::to_string(id);
-}
+std::string sectionName(const char* type, int id) { return std::string(".rsrc.") + type + "." + std::to_string(id); }
 
-std::optional<std::string> readResource(const std::string& programFile, const char* type, int id)
-{
+std::optional<std::string> readResource(const std::string& programFile, const char* type, int id) {
     std::ifstream in(programFile, std::ios::binary);
     Elf64_Ehdr header;
     if (!in || !readAt(in, 0, header)) return std::nullopt;
@@ -67,11 +61,10 @@ std::optional<std::string> readResource(const std::string& programFile, const ch
     return std::nullopt;
 }
 
-std::optional<std::string> readOwnResource(const char* type, int id)
-{
+std::optional<std::string> readOwnResource(const char* type, int id) {
     const std::string self = ownProgramPath();
     if (self.empty()) return std::nullopt;
     return readResource(self, type, id);
 }
 
-} // namespace platform::resources
+}  // namespace platform::resources

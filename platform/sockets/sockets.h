@@ -7,14 +7,14 @@
 
 namespace platform::sockets {
 
-inline constexpr int kErrorAccess = 10013;       // WSAEACCES
-inline constexpr int kErrorInvalid = 10022;      // WSAEINVAL
-inline constexpr int kErrorTooMany = 10024;      // WSAEMFILE
-inline constexpr int kErrorWouldBlock = 10035;   // WSAEWOULDBLOCK
-inline constexpr int kErrorAddressInUse = 10048; // WSAEADDRINUSE
-inline constexpr int kErrorNotAvailable = 10049; // WSAEADDRNOTAVAIL
+inline constexpr int kErrorAccess = 10013;        // WSAEACCES
+inline constexpr int kErrorInvalid = 10022;       // WSAEINVAL
+inline constexpr int kErrorTooMany = 10024;       // WSAEMFILE
+inline constexpr int kErrorWouldBlock = 10035;    // WSAEWOULDBLOCK
+inline constexpr int kErrorAddressInUse = 10048;  // WSAEADDRINUSE
+inline constexpr int kErrorNotAvailable = 10049;  // WSAEADDRNOTAVAIL
 inline constexpr int kErrorNetUnreachable = 10051;
-inline constexpr int kErrorConnReset = 10054;    // WSAECONNRESET
+inline constexpr int kErrorConnReset = 10054;  // WSAECONNRESET
 inline constexpr int kErrorNoBuffers = 10055;
 inline constexpr int kErrorNotConnected = 10057;
 inline constexpr int kErrorTimedOut = 10060;     // WSAETIMEDOUT
@@ -52,4 +52,4 @@ private:
     int m_fd = -1;
 };
 
-} // namespace platform::sockets
+}  // namespace platform::sockets

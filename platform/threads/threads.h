@@ -78,4 +78,4 @@ bool setEvent(EventHandle& handle);
 bool resetEvent(EventHandle& handle);
 std::uint32_t waitEvent(EventHandle& handle, std::uint32_t milliseconds);
 
-} // namespace platform::threads
+}  // namespace platform::threads

@@ -22,8 +22,7 @@ using Clock = std::chrono::steady_clock;
 // Waits on `cv` until `done()` holds or the time is up; kInfinite waits for ever.
 template <typename Predicate>
 bool waitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, std::uint32_t milliseconds,
-               Predicate done)
-{
+               Predicate done) {
     if (milliseconds == kInfinite) {
         cv.wait(lock, done);
         return true;
@@ -31,20 +30,26 @@ bool waitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, 
     return cv.wait_for(lock, std::chrono::milliseconds(milliseconds), done);
 }
 
-int niceForPriority(int priority)
-{
+int niceForPriority(int priority) {
     switch (priority) {
-    case -2: return 10;
-    case -1: return 5;
-    case 0: return 0;
-    case 1: return -5;
-    case 2: return -10;
-    case 15: return -20;
-    default: return 0;
+        case -2:
+            return 10;
+        case -1:
+            return 5;
+        case 0:
+            return 0;
+        case 1:
+            return -5;
+        case 2:
+            return -10;
+        case 15:
+            return -20;
+        default:
+            return 0;
     }
 }
 
-} // namespace
+}  // namespace
 
 struct ThreadState {
     Entry entry = nullptr;
@@ -53,14 +58,13 @@ struct ThreadState {
     std::condition_variable changed;
     pid_t tid = 0;
     bool resumed = false;
-    bool cancelled = false; // the handle went away before the thread was ever resumed
+    bool cancelled = false;  // the handle went away before the thread was ever resumed
     bool finished = false;
 };
 
 namespace {
 
-void* threadMain(void* raw)
-{
+void* threadMain(void* raw) {
     // The thread holds its own reference: the owner may drop the handle at any time.
     std::shared_ptr<ThreadState> state(std::move(*static_cast<std::shared_ptr<ThreadState>*>(raw)));
     delete static_cast<std::shared_ptr<ThreadState>*>(raw);
@@ -79,10 +83,9 @@ void* threadMain(void* raw)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
-ThreadHandle::~ThreadHandle()
-{
+ThreadHandle::~ThreadHandle() {
     if (!m_state) return;
     // A thread that was never started ends without running its entry instead
     // of sleeping until the process ends.
@@ -94,8 +97,7 @@ ThreadHandle::~ThreadHandle()
     }
 }
 ThreadHandle::ThreadHandle(ThreadHandle&&) noexcept = default;
-ThreadHandle& ThreadHandle::operator=(ThreadHandle&& other) noexcept
-{
+ThreadHandle& ThreadHandle::operator=(ThreadHandle&& other) noexcept {
     if (this != &other) {
         ThreadHandle dropped(std::move(*this));
         m_state = std::move(other.m_state);
@@ -103,8 +105,7 @@ ThreadHandle& ThreadHandle::operator=(ThreadHandle&& other) noexcept
     return *this;
 }
 
-ThreadHandle ThreadHandle::createSuspended(Entry entry, void* argument)
-{
+ThreadHandle ThreadHandle::createSuspended(Entry entry, void* argument) {
     ThreadHandle handle;
     auto state = std::make_shared<ThreadState>();
     state->entry = entry;
@@ -113,7 +114,7 @@ ThreadHandle ThreadHandle::createSuspended(Entry entry, void* argument)
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0) return handle;
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    auto* passed = new std::shared_ptr<ThreadState>(state); // owned by threadMain once it runs
+    auto* passed = new std::shared_ptr<ThreadState>(state);  // owned by threadMain once it runs
     pthread_t thread;
     const int rc = pthread_create(&thread, &attributes, threadMain, passed);
     pthread_attr_destroy(&attributes);
@@ -129,8 +130,7 @@ ThreadHandle ThreadHandle::createSuspended(Entry entry, void* argument)
     return handle;
 }
 
-int ThreadHandle::resume()
-{
+int ThreadHandle::resume() {
     if (!m_state) return -1;
     std::lock_guard lock(m_state->lock);
     const int previous = m_state->resumed ? 0 : 1;
@@ -139,24 +139,21 @@ int ThreadHandle::resume()
     return previous;
 }
 
-bool ThreadHandle::setPriority(int priority)
-{
+bool ThreadHandle::setPriority(int priority) {
     if (!m_state) return false;
     std::lock_guard lock(m_state->lock);
-    if (m_state->finished) return true; // Windows accepts it for a thread that has ended too
+    if (m_state->finished) return true;  // Windows accepts it for a thread that has ended too
     return setpriority(PRIO_PROCESS, static_cast<id_t>(m_state->tid), niceForPriority(priority)) == 0;
 }
 
-std::uint32_t ThreadHandle::wait(std::uint32_t milliseconds)
-{
+std::uint32_t ThreadHandle::wait(std::uint32_t milliseconds) {
     if (!m_state) return kWaitFailed;
     std::unique_lock lock(m_state->lock);
     return waitUntil(m_state->changed, lock, milliseconds, [&] { return m_state->finished; }) ? kWaitObject0
                                                                                               : kWaitTimeout;
 }
 
-void sleepMilliseconds(std::uint32_t milliseconds)
-{
+void sleepMilliseconds(std::uint32_t milliseconds) {
     timespec rest{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
     while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
     }
@@ -177,8 +174,7 @@ public:
     sem_t* named = SEM_FAILED;
     std::string unlinkName;
 
-    ~SemaphoreObject()
-    {
+    ~SemaphoreObject() {
         if (named != SEM_FAILED) sem_close(named);
         if (!unlinkName.empty()) sem_unlink(unlinkName.c_str());
     }
@@ -187,18 +183,16 @@ public:
 namespace {
 
 // POSIX wants one leading '/' and no other; Windows names may hold both slashes.
-std::string posixName(const char* name)
-{
+std::string posixName(const char* name) {
     std::string result = "/";
     for (const char* p = name; *p; ++p) result += (*p == '/' || *p == '\\') ? '_' : *p;
     return result;
 }
 
-} // namespace
+}  // namespace
 
 CreateResult createSemaphore(std::int32_t initialCount, std::int32_t maximumCount, const char* name,
-                             SemaphoreHandle& out)
-{
+                             SemaphoreHandle& out) {
     if (initialCount < 0 || maximumCount <= 0 || initialCount > maximumCount) return CreateResult::Failed;
     auto object = std::make_shared<SemaphoreObject>();
     object->maximum = maximumCount;
@@ -214,8 +208,7 @@ CreateResult createSemaphore(std::int32_t initialCount, std::int32_t maximumCoun
     return CreateResult::Created;
 }
 
-bool openSemaphore(const char* name, SemaphoreHandle& out)
-{
+bool openSemaphore(const char* name, SemaphoreHandle& out) {
     if (!name) return false;
     auto object = std::make_shared<SemaphoreObject>();
     object->maximum = 2147483647;
@@ -225,8 +218,7 @@ bool openSemaphore(const char* name, SemaphoreHandle& out)
     return true;
 }
 
-std::uint32_t waitSemaphore(SemaphoreHandle& handle, std::uint32_t milliseconds)
-{
+std::uint32_t waitSemaphore(SemaphoreHandle& handle, std::uint32_t milliseconds) {
     SemaphoreObject* object = handle.object.get();
     if (!object) return kWaitFailed;
     if (object->named != SEM_FAILED) {
@@ -255,8 +247,7 @@ std::uint32_t waitSemaphore(SemaphoreHandle& handle, std::uint32_t milliseconds)
     return kWaitObject0;
 }
 
-bool releaseSemaphore(SemaphoreHandle& handle, std::int32_t count)
-{
+bool releaseSemaphore(SemaphoreHandle& handle, std::int32_t count) {
     SemaphoreObject* object = handle.object.get();
     if (!object || count <= 0) return false;
     if (object->named != SEM_FAILED) {
@@ -294,16 +285,14 @@ struct NamedEvents {
     std::map<std::string, std::weak_ptr<EventObject>> byName;
 };
 
-NamedEvents& namedEvents()
-{
+NamedEvents& namedEvents() {
     static NamedEvents events;
     return events;
 }
 
-} // namespace
+}  // namespace
 
-CreateResult createEvent(bool initialState, bool manualReset, const char* name, EventHandle& out)
-{
+CreateResult createEvent(bool initialState, bool manualReset, const char* name, EventHandle& out) {
     auto object = std::make_shared<EventObject>();
     object->signalled = initialState;
     object->manualReset = manualReset;
@@ -318,8 +307,7 @@ CreateResult createEvent(bool initialState, bool manualReset, const char* name, 
     return CreateResult::Created;
 }
 
-bool openEvent(const char* name, EventHandle& out)
-{
+bool openEvent(const char* name, EventHandle& out) {
     if (!name) return false;
     NamedEvents& events = namedEvents();
     std::lock_guard lock(events.lock);
@@ -330,8 +318,7 @@ bool openEvent(const char* name, EventHandle& out)
     return static_cast<bool>(out.object);
 }
 
-bool setEvent(EventHandle& handle)
-{
+bool setEvent(EventHandle& handle) {
     EventObject* object = handle.object.get();
     if (!object) return false;
     {
@@ -342,8 +329,7 @@ bool setEvent(EventHandle& handle)
     return true;
 }
 
-bool resetEvent(EventHandle& handle)
-{
+bool resetEvent(EventHandle& handle) {
     EventObject* object = handle.object.get();
     if (!object) return false;
     std::lock_guard lock(object->lock);
@@ -351,8 +337,7 @@ bool resetEvent(EventHandle& handle)
     return true;
 }
 
-std::uint32_t waitEvent(EventHandle& handle, std::uint32_t milliseconds)
-{
+std::uint32_t waitEvent(EventHandle& handle, std::uint32_t milliseconds) {
     EventObject* object = handle.object.get();
     if (!object) return kWaitFailed;
     std::unique_lock lock(object->lock);
@@ -361,4 +346,4 @@ std::uint32_t waitEvent(EventHandle& handle, std::uint32_t milliseconds)
     return kWaitObject0;
 }
 
-} // namespace platform::threads
+}  // namespace platform::threads

@@ -17,7 +17,7 @@
 
 namespace platform::window_host {
 
-using Window = std::uint32_t; // 0: none
+using Window = std::uint32_t;  // 0: none
 using WParam = std::uintptr_t;
 using LParam = std::intptr_t;
 using Result = std::intptr_t;
@@ -78,8 +78,8 @@ int dialogBox(Window owner, const std::string& title, const std::vector<std::str
 
 // Posts `message` to the top-level window with `className` and `title` of
 // another process of this user; false when there is none.
-bool postToOtherInstance(const std::string& className, const std::string& title, std::uint32_t message,
-                         WParam wParam, LParam lParam);
+bool postToOtherInstance(const std::string& className, const std::string& title, std::uint32_t message, WParam wParam,
+                         LParam lParam);
 
 // From now on SIGINT and SIGTERM post kWmCommand with `command` to `window`.
 void routeExitSignals(Window window, WParam command);
@@ -87,4 +87,4 @@ void routeExitSignals(Window window, WParam command);
 // own handlers for them.
 void reclaimExitSignals();
 
-} // namespace platform::window_host
+}  // namespace platform::window_host

@@ -75,14 +75,12 @@ private:
     alignas(T) unsigned char m_storage[sizeof(T)];
 };
 
-Host& host()
-{
+Host& host() {
     static Immortal<Host> instance;
     return instance.get();
 }
 
-WindowProc procedureOf(Window window)
-{
+WindowProc procedureOf(Window window) {
     Host& h = host();
     std::lock_guard lock(h.lock);
     const auto found = h.windows.find(window);
@@ -91,8 +89,7 @@ WindowProc procedureOf(Window window)
 
 // The per-user address of a window: class and title hashed into an abstract
 // socket name (which needs no file and vanishes with its process).
-sockaddr_un instanceAddress(const std::string& className, const std::string& title, socklen_t& length)
-{
+sockaddr_un instanceAddress(const std::string& className, const std::string& title, socklen_t& length) {
     std::uint64_t hash = 1469598103934665603ull;
     const auto mix = [&hash](const std::string& text) {
         for (const unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
@@ -114,17 +111,15 @@ struct Posted {
     std::int64_t lParam;
 };
 
-InstanceListener::InstanceListener(int socket, Window window) : m_socket(socket), m_window(window)
-{
+InstanceListener::InstanceListener(int socket, Window window) : m_socket(socket), m_window(window) {
     if (pipe2(m_stop, O_CLOEXEC) != 0) m_stop[0] = m_stop[1] = -1;
     m_thread = std::thread([this] { serve(); });
 }
 
-InstanceListener::~InstanceListener()
-{
+InstanceListener::~InstanceListener() {
     if (m_stop[1] >= 0) {
         const char stop = 1;
-        [[maybe_unused]] const ssize_t ignored = ::write(m_stop[1], &stop, 1); // a full pipe still wakes the reader
+        [[maybe_unused]] const ssize_t ignored = ::write(m_stop[1], &stop, 1);  // a full pipe still wakes the reader
     }
     if (m_thread.joinable()) m_thread.join();
     ::close(m_socket);
@@ -132,8 +127,7 @@ InstanceListener::~InstanceListener()
     if (m_stop[1] >= 0) ::close(m_stop[1]);
 }
 
-void InstanceListener::serve()
-{
+void InstanceListener::serve() {
     if (m_stop[0] < 0) return;
     for (;;) {
         pollfd watched[2] = {{m_socket, POLLIN, 0}, {m_stop[0], POLLIN, 0}};
@@ -158,8 +152,7 @@ void InstanceListener::serve()
     }
 }
 
-std::unique_ptr<InstanceListener> listenFor(const std::string& className, const std::string& title, Window window)
-{
+std::unique_ptr<InstanceListener> listenFor(const std::string& className, const std::string& title, Window window) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return nullptr;
     socklen_t length = 0;
@@ -175,17 +168,15 @@ std::unique_ptr<InstanceListener> listenFor(const std::string& className, const 
 // Exit signals: the handler only writes a byte; a thread turns it into a message.
 int g_signalPipe[2] = {-1, -1};
 
-void onExitSignal(int)
-{
+void onExitSignal(int) {
     const int saved = errno;
     const char signalled = 1;
     [[maybe_unused]] const ssize_t ignored = ::write(g_signalPipe[1], &signalled, 1);
     errno = saved;
 }
 
-void installHandlers()
-{
-    struct sigaction action{};
+void installHandlers() {
+    struct sigaction action {};
     action.sa_handler = onExitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -193,8 +184,7 @@ void installHandlers()
     sigaction(SIGTERM, &action, nullptr);
 }
 
-void watchSignals()
-{
+void watchSignals() {
     for (;;) {
         char signalled;
         const ssize_t got = ::read(g_signalPipe[0], &signalled, 1);
@@ -213,10 +203,9 @@ void watchSignals()
     }
 }
 
-} // namespace
+}  // namespace
 
-bool registerClass(const std::string& className, WindowProc procedure)
-{
+bool registerClass(const std::string& className, WindowProc procedure) {
     Host& h = host();
     std::lock_guard lock(h.lock);
     if (!procedure || h.classes.count(className)) return false;
@@ -224,8 +213,7 @@ bool registerClass(const std::string& className, WindowProc procedure)
     return true;
 }
 
-Window createWindow(const std::string& className, const std::string& title, std::uint32_t& error)
-{
+Window createWindow(const std::string& className, const std::string& title, std::uint32_t& error) {
     Host& h = host();
     Window window;
     WindowProc procedure;
@@ -257,8 +245,7 @@ Window createWindow(const std::string& className, const std::string& title, std:
     return window;
 }
 
-bool destroyWindow(Window window)
-{
+bool destroyWindow(Window window) {
     WindowProc procedure = procedureOf(window);
     if (!procedure) return false;
     procedure(window, kWmDestroy, 0, 0);
@@ -272,32 +259,26 @@ bool destroyWindow(Window window)
         h.windows.erase(found);
         if (h.signalWindow == window) h.signalWindow = 0;
     }
-    return true; // the listener stops here, outside the lock
+    return true;  // the listener stops here, outside the lock
 }
 
-bool isWindow(Window window)
-{
-    return procedureOf(window) != nullptr;
-}
+bool isWindow(Window window) { return procedureOf(window) != nullptr; }
 
-void showWindow(Window window, bool visible)
-{
+void showWindow(Window window, bool visible) {
     Host& h = host();
     std::lock_guard lock(h.lock);
     const auto found = h.windows.find(window);
     if (found != h.windows.end()) found->second.visible = visible;
 }
 
-bool isVisible(Window window)
-{
+bool isVisible(Window window) {
     Host& h = host();
     std::lock_guard lock(h.lock);
     const auto found = h.windows.find(window);
     return found != h.windows.end() && found->second.visible;
 }
 
-bool postMessage(Window window, std::uint32_t message, WParam wParam, LParam lParam)
-{
+bool postMessage(Window window, std::uint32_t message, WParam wParam, LParam lParam) {
     Host& h = host();
     {
         std::lock_guard lock(h.lock);
@@ -308,8 +289,7 @@ bool postMessage(Window window, std::uint32_t message, WParam wParam, LParam lPa
     return true;
 }
 
-void postQuitMessage(int exitCode)
-{
+void postQuitMessage(int exitCode) {
     Host& h = host();
     {
         std::lock_guard lock(h.lock);
@@ -319,8 +299,7 @@ void postQuitMessage(int exitCode)
     h.posted.notify_one();
 }
 
-bool getMessage(Message& message)
-{
+bool getMessage(Message& message) {
     Host& h = host();
     std::unique_lock lock(h.lock);
     h.posted.wait(lock, [&] { return !h.queue.empty() || h.quit; });
@@ -334,19 +313,14 @@ bool getMessage(Message& message)
     return false;
 }
 
-Result dispatchMessage(const Message& message)
-{
+Result dispatchMessage(const Message& message) {
     WindowProc procedure = procedureOf(message.window);
     return procedure ? procedure(message.window, message.message, message.wParam, message.lParam) : 0;
 }
 
-Result defWindowProc(Window, std::uint32_t, WParam, LParam)
-{
-    return 0;
-}
+Result defWindowProc(Window, std::uint32_t, WParam, LParam) { return 0; }
 
-bool addTrayIcon(Window window, std::uint32_t id, std::uint32_t, const std::string& tip)
-{
+bool addTrayIcon(Window window, std::uint32_t id, std::uint32_t, const std::string& tip) {
     Host& h = host();
     std::lock_guard lock(h.lock);
     const auto found = h.windows.find(window);
@@ -355,16 +329,14 @@ bool addTrayIcon(Window window, std::uint32_t id, std::uint32_t, const std::stri
     return true;
 }
 
-bool removeTrayIcon(Window window, std::uint32_t id)
-{
+bool removeTrayIcon(Window window, std::uint32_t id) {
     Host& h = host();
     std::lock_guard lock(h.lock);
     const auto found = h.windows.find(window);
     return found != h.windows.end() && found->second.icons.erase(id) == 1;
 }
 
-std::string trayIconTip(Window window, std::uint32_t id)
-{
+std::string trayIconTip(Window window, std::uint32_t id) {
     Host& h = host();
     std::lock_guard lock(h.lock);
     const auto found = h.windows.find(window);
@@ -373,24 +345,21 @@ std::string trayIconTip(Window window, std::uint32_t id)
     return icon == found->second.icons.end() ? std::string() : icon->second;
 }
 
-int messageBox(Window, const std::string& text)
-{
+int messageBox(Window, const std::string& text) {
     std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);
     return 1;
 }
 
-int dialogBox(Window, const std::string& title, const std::vector<std::string>& texts, int defaultButton)
-{
+int dialogBox(Window, const std::string& title, const std::vector<std::string>& texts, int defaultButton) {
     std::fprintf(stderr, "%s\n", title.c_str());
     for (const std::string& text : texts) std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);
     return defaultButton;
 }
 
-bool postToOtherInstance(const std::string& className, const std::string& title, std::uint32_t message,
-                         WParam wParam, LParam lParam)
-{
+bool postToOtherInstance(const std::string& className, const std::string& title, std::uint32_t message, WParam wParam,
+                         LParam lParam) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     socklen_t length = 0;
@@ -404,13 +373,12 @@ bool postToOtherInstance(const std::string& className, const std::string& title,
     return posted;
 }
 
-void routeExitSignals(Window window, WParam command)
-{
+void routeExitSignals(Window window, WParam command) {
     Host& h = host();
     static std::once_flag started;
     std::call_once(started, [] {
         if (pipe2(g_signalPipe, O_CLOEXEC) != 0) return;
-        std::thread(watchSignals).detach(); // lives as long as the process
+        std::thread(watchSignals).detach();  // lives as long as the process
         installHandlers();
     });
     bool pending;
@@ -424,9 +392,8 @@ void routeExitSignals(Window window, WParam command)
     if (pending) postMessage(window, kWmCommand, command, 0);
 }
 
-void reclaimExitSignals()
-{
+void reclaimExitSignals() {
     if (g_signalPipe[1] >= 0) installHandlers();
 }
 
-} // namespace platform::window_host
+}  // namespace platform::window_host

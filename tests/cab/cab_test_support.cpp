@@ -43,8 +43,8 @@ std::string ScratchDir::dir(const std::string& name) const {
 }
 
 Bytes makeData(std::size_t size, std::uint32_t seed, Content content) {
-    static const char* const words[] = {"cabinet ", "folder ", "block ", "deflate ", "history ", "window ",
-                                        "installer ", "package ", "\n", "stream ", "java ", "class "};
+    static const char* const words[] = {"cabinet ",   "folder ",  "block ", "deflate ", "history ", "window ",
+                                        "installer ", "package ", "\n",     "stream ",  "java ",    "class "};
     std::mt19937 rng(seed);
     Bytes data;
     data.reserve(size);
@@ -228,8 +228,8 @@ std::vector<Bytes> verifyBlocks(const Bytes& b, const Cabinet& c, SetState* set)
                 z.next_out = scratch.data();
                 z.avail_out = static_cast<uInt>(scratch.size());
                 const int result = inflate(&z, Z_FINISH);
-                EXPECT_EQ(result, Z_STREAM_END) << "block " << bi << " of folder " << fi
-                                                << " does not end with a final deflate block";
+                EXPECT_EQ(result, Z_STREAM_END)
+                    << "block " << bi << " of folder " << fi << " does not end with a final deflate block";
                 EXPECT_EQ(z.avail_in, 0u) << "bytes after the final deflate block in block " << bi;
                 EXPECT_EQ(z.total_out, block.uncompressed) << "block " << bi << " inflates to another size";
                 inflateEnd(&z);

@@ -142,16 +142,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A large incompressible file runs through several cabinets (0xFFFF marks).
         SetCase{"SpanningSeveral",
-                {{150000, Content::Mixed}, {0, Content::Text}, {5000, Content::Text}, {400000, Content::Random},
-                 {70000, Content::Text}, {1, Content::Text}, {20000, Content::Random}, {0, Content::Text}},
+                {{150000, Content::Mixed},
+                 {0, Content::Text},
+                 {5000, Content::Text},
+                 {400000, Content::Random},
+                 {70000, Content::Text},
+                 {1, Content::Text},
+                 {20000, Content::Random},
+                 {0, Content::Text}},
                 100000},
         // A file that begins inside the block split across the first cut and runs
         // through several more cabinets.
         SetCase{"StartsInTheSplitBlock", {{100000, Content::Random}, {400000, Content::Random}}, 100000},
         // Files that end exactly on block boundaries: cuts fall between files.
         SetCase{"AlignedFiles",
-                {{32768, Content::Random}, {32768, Content::Random}, {65536, Content::Random},
-                 {32768, Content::Random}, {32768, Content::Random}, {0, Content::Random}, {32768, Content::Random}},
+                {{32768, Content::Random},
+                 {32768, Content::Random},
+                 {65536, Content::Random},
+                 {32768, Content::Random},
+                 {32768, Content::Random},
+                 {0, Content::Random},
+                 {32768, Content::Random}},
                 80000},
         // Entries of empty files after the last block overflow the cabinet: they go on
         // in a folder without blocks.
@@ -213,7 +224,8 @@ TEST_F(SplitTest, ExplicitNextCabinetLinksTheSet) {
     {
         auto writer = cab::CabinetWriter::create(error, params, io);
         ASSERT_TRUE(writer);
-        const std::vector<Source> sources = {{"a", makeData(50000, 1)}, {"b", makeData(3000, 2)}, {"c", makeData(9000, 3)}};
+        const std::vector<Source> sources = {
+            {"a", makeData(50000, 1)}, {"b", makeData(3000, 2)}, {"c", makeData(9000, 3)}};
         for (std::size_t i = 0; i < sources.size(); ++i) {
             writeFile(scratch.file(sources[i].name), sources[i].data);
             ASSERT_TRUE(writer->addFile(scratch.file(sources[i].name), sources[i].name, false, 1, hooks));

@@ -47,7 +47,8 @@ protected:
             for (const Source& s : sources) {
                 const std::string sourcePath = scratch.file("src-" + s.name);
                 if (!reuseSources) writeFile(sourcePath, s.data);
-                EXPECT_TRUE(writer->addFile(sourcePath, s.name, false, s.type, hooks)) << cab::describe(writer->error());
+                EXPECT_TRUE(writer->addFile(sourcePath, s.name, false, s.type, hooks))
+                    << cab::describe(writer->error());
             }
             EXPECT_TRUE(writer->flushCabinet(false, hooks)) << cab::describe(writer->error());
         }
@@ -80,7 +81,8 @@ TEST_P(RoundTrip, LayoutBlocksAndReadersAgree) {
     std::vector<Source> sources;
     Bytes stream;
     for (std::size_t i = 0; i < GetParam().sizes.size(); ++i) {
-        sources.push_back({"f" + std::to_string(i) + ".dat", makeData(GetParam().sizes[i], 77 + i, GetParam().content)});
+        sources.push_back(
+            {"f" + std::to_string(i) + ".dat", makeData(GetParam().sizes[i], 77 + i, GetParam().content)});
         stream.insert(stream.end(), sources.back().data.begin(), sources.back().data.end());
     }
     const Bytes bytes = write(sources);
@@ -117,8 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Two blocks; the second file straddles the boundary.
                       Case{"Straddling", {20000, 20000, 5000}}, Case{"FullBlockThenFollower", {32768, 100}},
                       Case{"EmptyFilesBetween", {0, 5000, 0, 40000, 0}},
-                      Case{"Incompressible", {100000, 32768, 7}, Content::Random},
-                      Case{"ManySmall", manySmallSizes()}),
+                      Case{"Incompressible", {100000, 32768, 7}, Content::Random}, Case{"ManySmall", manySmallSizes()}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(WriterTest, EmptyCabinetIsTheHeaderAlone) {
@@ -134,7 +135,8 @@ TEST_F(WriterTest, EmptyCabinetIsTheHeaderAlone) {
 
 TEST_F(WriterTest, OutputIsTheSameWhateverTheThreadCount) {
     std::vector<Source> sources;
-    for (std::size_t i = 0; i < 40; ++i) sources.push_back({"s" + std::to_string(i), makeData(i * 9173 % 70000, 5 + i)});
+    for (std::size_t i = 0; i < 40; ++i)
+        sources.push_back({"s" + std::to_string(i), makeData(i * 9173 % 70000, 5 + i)});
     sources.push_back({"big", makeData(2'000'000, 99)});
     const Bytes single = write(sources, 1);
     const Bytes two = write(sources, 2, {}, true);
@@ -180,7 +182,8 @@ TEST_F(WriterTest, CompressionTypeChangesStartNewFolders) {
 TEST_F(WriterTest, FolderThresholdClosesFolders) {
     cab::CabinetParameters params;
     params.folderThreshold = 30000;
-    std::vector<Source> sources = {{"a", makeData(80000, 1, Content::Random)}, {"b", makeData(100, 2)},
+    std::vector<Source> sources = {{"a", makeData(80000, 1, Content::Random)},
+                                   {"b", makeData(100, 2)},
                                    {"c", makeData(60000, 3, Content::Random)}};
     const Bytes bytes = write(sources, 2, params);
     Cabinet cab;

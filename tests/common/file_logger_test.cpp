@@ -18,24 +18,21 @@ namespace fs = std::filesystem;
 
 class FileLoggerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::random_device random;
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = fs::temp_directory_path() /
-                ("quenlo-log-" + std::string(info->name()) + "-" + std::to_string(random()));
+        m_dir =
+            fs::temp_directory_path() / ("quenlo-log-" + std::string(info->name()) + "-" + std::to_string(random()));
         fs::create_directories(m_dir);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         std::error_code ignored;
         fs::remove_all(m_dir, ignored);
     }
 
     std::string path(const char* name) const { return (m_dir / name).string(); }
 
-    static std::string contents(const std::string& file)
-    {
+    static std::string contents(const std::string& file) {
         std::ifstream in(file, std::ios::binary);
         EXPECT_TRUE(in.is_open()) << file;
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -46,8 +43,7 @@ protected:
     fs::path m_dir;
 };
 
-TEST_F(FileLoggerTest, BracketsCallerLinesWithCrlfEndings)
-{
+TEST_F(FileLoggerTest, BracketsCallerLinesWithCrlfEndings) {
     const std::string file = path("run.log");
     {
         logging::FileLogger logger;
@@ -58,14 +54,15 @@ TEST_F(FileLoggerTest, BracketsCallerLinesWithCrlfEndings)
         logger.log("");
         logger.log(nullptr);
         // Every line is in the file as soon as it is logged.
-        EXPECT_EQ(contents(file), "Log started\r\n  try to create instance\r\nport=8080\r\ntwo\r\nparts\r\n\r\n(null)\r\n");
+        EXPECT_EQ(contents(file),
+                  "Log started\r\n  try to create instance\r\nport=8080\r\ntwo\r\nparts\r\n\r\n(null)\r\n");
     }
-    EXPECT_EQ(contents(file), "Log started\r\n  try to create instance\r\nport=8080\r\ntwo\r\nparts\r\n\r\n(null)\r\n"
-                              "Log stopped\r\n");
+    EXPECT_EQ(contents(file),
+              "Log started\r\n  try to create instance\r\nport=8080\r\ntwo\r\nparts\r\n\r\n(null)\r\n"
+              "Log stopped\r\n");
 }
 
-TEST_F(FileLoggerTest, OpenTruncatesAnExistingFile)
-{
+TEST_F(FileLoggerTest, OpenTruncatesAnExistingFile) {
     const std::string file = path("old.log");
     std::ofstream(file, std::ios::binary) << "an older, much longer log from the previous run\r\n";
     {
@@ -75,8 +72,7 @@ TEST_F(FileLoggerTest, OpenTruncatesAnExistingFile)
     EXPECT_EQ(contents(file), "Log started\r\nLog stopped\r\n");
 }
 
-TEST_F(FileLoggerTest, NothingIsWrittenOrCreatedBeforeOpen)
-{
+TEST_F(FileLoggerTest, NothingIsWrittenOrCreatedBeforeOpen) {
     {
         logging::FileLogger never;
         never.log("dropped");
@@ -95,8 +91,7 @@ TEST_F(FileLoggerTest, NothingIsWrittenOrCreatedBeforeOpen)
     EXPECT_EQ(contents(file), "Log started\r\nlate\r\nLog stopped\r\n");
 }
 
-TEST_F(FileLoggerTest, SecondOpenClosesTheFirstFileAndStartsTheNew)
-{
+TEST_F(FileLoggerTest, SecondOpenClosesTheFirstFileAndStartsTheNew) {
     const std::string first = path("first.log");
     const std::string second = path("second.log");
     {
@@ -110,8 +105,7 @@ TEST_F(FileLoggerTest, SecondOpenClosesTheFirstFileAndStartsTheNew)
     EXPECT_EQ(contents(second), "Log started\r\ntwo\r\nLog stopped\r\n");
 }
 
-TEST_F(FileLoggerTest, UnopenableFileDropsEveryLineSilently)
-{
+TEST_F(FileLoggerTest, UnopenableFileDropsEveryLineSilently) {
     const std::string unopenable[] = {path("missing/dir/x.log"), m_dir.string(), ""};
     for (const std::string& name : unopenable) {
         logging::FileLogger logger;
@@ -139,12 +133,10 @@ TEST_F(FileLoggerTest, UnopenableFileDropsEveryLineSilently)
     EXPECT_FALSE(fs::exists(m_dir / "missing"));
 }
 
-TEST_F(FileLoggerTest, FormattedLineIsCutAt1023Characters)
-{
+TEST_F(FileLoggerTest, FormattedLineIsCutAt1023Characters) {
     const std::string file = path("long.log");
     std::string text;
-    for (int i = 0; text.size() < 3000; ++i)
-        text += std::to_string(i % 10);
+    for (int i = 0; text.size() < 3000; ++i) text += std::to_string(i % 10);
     {
         logging::FileLogger logger;
         logger.open(file.c_str());
@@ -152,12 +144,10 @@ TEST_F(FileLoggerTest, FormattedLineIsCutAt1023Characters)
         logger.logf("%3000d", 5);
     }
     const std::string padded = std::string(logging::Logger::kLineBufferSize - 1, ' ');
-    EXPECT_EQ(contents(file),
-              "Log started\r\n" + text.substr(0, 1023) + "\r\n" + padded + "\r\nLog stopped\r\n");
+    EXPECT_EQ(contents(file), "Log started\r\n" + text.substr(0, 1023) + "\r\n" + padded + "\r\nLog stopped\r\n");
 }
 
-TEST_F(FileLoggerTest, ConcurrentWritersProduceWholeLines)
-{
+TEST_F(FileLoggerTest, ConcurrentWritersProduceWholeLines) {
     const std::string file = path("threads.log");
     constexpr int kLinesPerThread = 10000;
     // Lines of different lengths make a torn write show as a line not in the set.
@@ -167,18 +157,15 @@ TEST_F(FileLoggerTest, ConcurrentWritersProduceWholeLines)
         logging::FileLogger logger;
         logger.open(file.c_str());
         std::vector<std::thread> writers;
-        std::latch start(std::size(bodies)); // maximise the overlap of the writers
+        std::latch start(std::size(bodies));  // maximise the overlap of the writers
         for (const std::string& body : bodies) {
-            for (int i = 0; i < kLinesPerThread; ++i)
-                expected.insert(body + " " + std::to_string(i));
+            for (int i = 0; i < kLinesPerThread; ++i) expected.insert(body + " " + std::to_string(i));
             writers.emplace_back([&logger, &body, &start] {
                 start.arrive_and_wait();
-                for (int i = 0; i < kLinesPerThread; ++i)
-                    logger.logf("%s %d", body.c_str(), i);
+                for (int i = 0; i < kLinesPerThread; ++i) logger.logf("%s %d", body.c_str(), i);
             });
         }
-        for (std::thread& writer : writers)
-            writer.join();
+        for (std::thread& writer : writers) writer.join();
     }
 
     const std::string written = contents(file);
@@ -195,8 +182,7 @@ TEST_F(FileLoggerTest, ConcurrentWritersProduceWholeLines)
     EXPECT_TRUE(lines == expected) << "lines were lost, duplicated or torn";
 }
 
-TEST_F(FileLoggerTest, EchoCopiesEveryLineToStandardError)
-{
+TEST_F(FileLoggerTest, EchoCopiesEveryLineToStandardError) {
     const std::string file = path("echo.log");
     ::testing::internal::CaptureStderr();
     {
@@ -217,4 +203,4 @@ TEST_F(FileLoggerTest, EchoCopiesEveryLineToStandardError)
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
-} // namespace
+}  // namespace

@@ -11,8 +11,7 @@
 
 namespace {
 
-std::string format(const char* fmt, ...)
-{
+std::string format(const char* fmt, ...) {
     char buffer[1024];
     std::va_list args;
     va_start(args, fmt);
@@ -28,10 +27,10 @@ struct FormatCase {
     const char* expected;
 };
 
-#define CASE(expected, fmt, ...) FormatCase{fmt, format(fmt __VA_OPT__(, ) __VA_ARGS__), expected}
+#define CASE(expected, fmt, ...) \
+    FormatCase { fmt, format(fmt __VA_OPT__(, ) __VA_ARGS__), expected }
 
-TEST(FormatText, MatchesTheWsprintfLanguage)
-{
+TEST(FormatText, MatchesTheWsprintfLanguage) {
     const char* noText = nullptr;
     const wchar_t* noWide = nullptr;
     const FormatCase cases[] = {
@@ -60,15 +59,14 @@ TEST(FormatText, MatchesTheWsprintfLanguage)
         CASE("-7 4294967289 fffffff9", "%ld %lu %lx", std::int32_t{-7}, std::uint32_t{0xFFFFFFF9u},
              std::uint32_t{0xFFFFFFF9u}),
         CASE("-9223372036854775808 18446744073709551615", "%I64d %I64u", INT64_MIN, UINT64_MAX),
-        CASE("123456789abcdef0 FFFFFFFFFFFFFFFF", "%I64x %I64X", std::uint64_t{0x123456789ABCDEF0u},
-             std::int64_t{-1}),
+        CASE("123456789abcdef0 FFFFFFFFFFFFFFFF", "%I64x %I64X", std::uint64_t{0x123456789ABCDEF0u}, std::int64_t{-1}),
         CASE("5 tail", "%I64i %s", std::int64_t{5}, "tail"),
         // characters
         CASE("[A][  B][C  ]", "[%c][%3c][%-3c]", 'A', 'B', 'C'),
         CASE("[x][y][z][?]", "[%hc][%C][%lc][%C]", 'x', L'y', L'z', 0x263A),
         // strings
-        CASE("[abc][  abc][abc  ][ab][][abc]", "[%s][%5s][%-5s][%.2s][%.0s][%.9s]", "abc", "abc", "abc",
-             "abc", "abc", "abc"),
+        CASE("[abc][  abc][abc  ][ab][][abc]", "[%s][%5s][%-5s][%.2s][%.0s][%.9s]", "abc", "abc", "abc", "abc", "abc",
+             "abc"),
         CASE("[   ab]", "[%05.2s]", "abc"),
         CASE("(null) [(nu]", "%s [%.3s]", noText, noText),
         CASE("wide [wi] (null) narrow", "%S [%.2ls] %ws %hS", L"wide", L"wide", noWide, "narrow"),
@@ -78,12 +76,10 @@ TEST(FormatText, MatchesTheWsprintfLanguage)
         CASE("f 3", "%5.2f %d", 3),
         CASE("I32d 1", "%I32d %d", 1),
     };
-    for (const FormatCase& c : cases)
-        EXPECT_EQ(c.actual, c.expected) << "format: \"" << c.fmt << '"';
+    for (const FormatCase& c : cases) EXPECT_EQ(c.actual, c.expected) << "format: \"" << c.fmt << '"';
 }
 
-TEST(FormatText, PointersArePaddedUpperCaseHex)
-{
+TEST(FormatText, PointersArePaddedUpperCaseHex) {
     int object = 0;
     char expected[64];
     std::snprintf(expected, sizeof expected, "%0*llX", static_cast<int>(2 * sizeof(void*)),
@@ -92,14 +88,12 @@ TEST(FormatText, PointersArePaddedUpperCaseHex)
     EXPECT_EQ(format("%p", static_cast<void*>(nullptr)), std::string(2 * sizeof(void*), '0'));
 }
 
-TEST(FormatText, OutputIsCutToTheCapacityAndTerminated)
-{
+TEST(FormatText, OutputIsCutToTheCapacityAndTerminated) {
     std::vector<char> buffer(16, '#');
     const std::size_t length = logging::formatText(buffer.data(), 11, "%s-%d", "abcdefgh", 12345);
     EXPECT_EQ(length, 10u);
     EXPECT_STREQ(buffer.data(), "abcdefgh-1");
-    for (std::size_t i = 11; i < buffer.size(); ++i)
-        EXPECT_EQ(buffer[i], '#') << "written past the capacity at " << i;
+    for (std::size_t i = 11; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], '#') << "written past the capacity at " << i;
 
     // Padding and zero fill are bounded too.
     std::fill(buffer.begin(), buffer.end(), '#');
@@ -116,18 +110,16 @@ TEST(FormatText, OutputIsCutToTheCapacityAndTerminated)
     EXPECT_EQ(buffer[0], '#');
 }
 
-TEST(FormatText, PrecisionBoundsHowFarAStringIsRead)
-{
+TEST(FormatText, PrecisionBoundsHowFarAStringIsRead) {
     // No terminator: only the first three characters may be read.
     const char unterminated[3] = {'a', 'b', 'c'};
     EXPECT_EQ(format("[%.3s]", unterminated), "[abc]");
 }
 
-TEST(FormatText, NullFormatGivesAnEmptyLine)
-{
+TEST(FormatText, NullFormatGivesAnEmptyLine) {
     char buffer[8] = "garbage";
     EXPECT_EQ(logging::formatText(buffer, sizeof buffer, nullptr), 0u);
     EXPECT_STREQ(buffer, "");
 }
 
-} // namespace
+}  // namespace

@@ -9,8 +9,7 @@ struct NameCase {
     const char* expected;
 };
 
-TEST(LogFileName, FollowsTheProgramFileName)
-{
+TEST(LogFileName, FollowsTheProgramFileName) {
     const NameCase cases[] = {
         {"app.setup.exe", "app.log"},
         {"tool", "tool.log"},
@@ -26,4 +25,4 @@ TEST(LogFileName, FollowsTheProgramFileName)
         EXPECT_EQ(logging::logFileNameForProgram(c.programPath), c.expected) << "program path: " << c.programPath;
 }
 
-} // namespace
+}  // namespace

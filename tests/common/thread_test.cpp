@@ -15,15 +15,13 @@ namespace {
 
 namespace pt = platform::threads;
 
-std::string uniqueName(const char* stem)
-{
+std::string uniqueName(const char* stem) {
     static std::atomic<int> counter{0};
     return std::string("quenlo-test-") + stem + "-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
 }
 
 template <typename Error, typename Call>
-void expectError(Call call, const char* className, const char* message)
-{
+void expectError(Call call, const char* className, const char* message) {
     try {
         call();
         ADD_FAILURE() << "no error thrown, expected: " << message;
@@ -41,8 +39,7 @@ public:
 
 class Gated : public thread::Thread {
 public:
-    void run() override
-    {
+    void run() override {
         m_entered = true;
         m_release.wait();
     }
@@ -50,8 +47,7 @@ public:
     thread::SyncEvent m_release{false, true};
 };
 
-TEST(ThreadTest, RunsOnlyAfterStartAndOnlyOnce)
-{
+TEST(ThreadTest, RunsOnlyAfterStartAndOnlyOnce) {
     Counter target;
     thread::Thread worker(&target);
     thread::sleep(50);
@@ -67,8 +63,7 @@ TEST(ThreadTest, RunsOnlyAfterStartAndOnlyOnce)
     EXPECT_EQ(worker.waitForEnd(), pt::kWaitObject0);
 }
 
-TEST(ThreadTest, SecondStartLeavesRunningThreadAlone)
-{
+TEST(ThreadTest, SecondStartLeavesRunningThreadAlone) {
     Gated worker;
     worker.start();
     while (!worker.m_entered) thread::sleep(1);
@@ -78,15 +73,13 @@ TEST(ThreadTest, SecondStartLeavesRunningThreadAlone)
     EXPECT_EQ(worker.waitForEnd(), pt::kWaitObject0);
 }
 
-TEST(ThreadTest, DefaultRunWithoutTargetEnds)
-{
+TEST(ThreadTest, DefaultRunWithoutTargetEnds) {
     thread::Thread idle;
     idle.start();
     EXPECT_EQ(idle.waitForEnd(), pt::kWaitObject0);
 }
 
-TEST(ThreadTest, ErrorEscapingRunEndsOnlyTheThread)
-{
+TEST(ThreadTest, ErrorEscapingRunEndsOnlyTheThread) {
     struct Throwing : thread::Thread {
         void run() override { throw thread::SyncEvent::Error("Wait failed."); }
     };
@@ -101,8 +94,7 @@ TEST(ThreadTest, ErrorEscapingRunEndsOnlyTheThread)
     EXPECT_EQ(second.waitForEnd(), pt::kWaitObject0);
 }
 
-TEST(ThreadTest, PriorityIndexRange)
-{
+TEST(ThreadTest, PriorityIndexRange) {
     Gated worker;
     EXPECT_EQ(worker.priority(), 2);
     for (int bad : {6, -1, 15}) {
@@ -119,18 +111,14 @@ TEST(ThreadTest, PriorityIndexRange)
     worker.waitForEnd();
 }
 
-TEST(ThreadTest, NeverStartedThreadCanBeDestroyed)
-{
+TEST(ThreadTest, NeverStartedThreadCanBeDestroyed) {
     Counter target;
-    {
-        thread::Thread unused(&target);
-    }
+    { thread::Thread unused(&target); }
     thread::sleep(20);
     EXPECT_EQ(target.m_runs, 0);
 }
 
-TEST(SyncEventTest, TimedWaitAndResetModes)
-{
+TEST(SyncEventTest, TimedWaitAndResetModes) {
     thread::SyncEvent automatic(false, false);
     EXPECT_FALSE(automatic.wait(0u));
     automatic.set();
@@ -144,15 +132,13 @@ TEST(SyncEventTest, TimedWaitAndResetModes)
     EXPECT_FALSE(manual.wait(10u));
 }
 
-TEST(SyncEventTest, ReleasesWaiterOnAnotherThread)
-{
+TEST(SyncEventTest, ReleasesWaiterOnAnotherThread) {
     thread::SyncEvent ready(false, false);
     std::atomic<int> seen{0};
     struct Waiter : thread::Runnable {
         thread::SyncEvent* event;
         std::atomic<int>* seen;
-        void run() override
-        {
+        void run() override {
             event->wait();
             ++*seen;
         }
@@ -167,8 +153,7 @@ TEST(SyncEventTest, ReleasesWaiterOnAnotherThread)
     EXPECT_EQ(seen, 1);
 }
 
-TEST(SyncEventTest, NamedEvents)
-{
+TEST(SyncEventTest, NamedEvents) {
     const std::string name = uniqueName("event");
     {
         thread::SyncEvent first(false, true, name.c_str());
@@ -185,8 +170,7 @@ TEST(SyncEventTest, NamedEvents)
     EXPECT_TRUE(reused.wait(0u));
 }
 
-TEST(SemaphoreTest, CountsAndTimedLock)
-{
+TEST(SemaphoreTest, CountsAndTimedLock) {
     thread::Semaphore semaphore(2, nullptr);
     EXPECT_TRUE(semaphore.tryLock(0));
     EXPECT_EQ(semaphore.lock(), pt::kWaitObject0);
@@ -198,8 +182,7 @@ TEST(SemaphoreTest, CountsAndTimedLock)
     expectError<thread::Semaphore::Error>([&] { semaphore.unlock(0); }, "class Semaphore", "Can't unlock semaphore.");
 }
 
-TEST(SemaphoreTest, CountCannotPassMaximum)
-{
+TEST(SemaphoreTest, CountCannotPassMaximum) {
     thread::Semaphore full(2147483647, nullptr);
     expectError<thread::Semaphore::Error>([&] { full.unlock(1); }, "class Semaphore", "Can't unlock semaphore.");
     EXPECT_TRUE(full.tryLock(0));
@@ -208,8 +191,7 @@ TEST(SemaphoreTest, CountCannotPassMaximum)
                                           "Can't create semaphore.");
 }
 
-TEST(SemaphoreTest, NamedSemaphoreIsSharedWithAnotherProcess)
-{
+TEST(SemaphoreTest, NamedSemaphoreIsSharedWithAnotherProcess) {
     const std::string name = uniqueName("semaphore");
     thread::Semaphore owner(0, name.c_str());
     expectError<thread::Semaphore::Error>([&] { thread::Semaphore again(1, name.c_str()); }, "class Semaphore",
@@ -244,18 +226,16 @@ TEST(SemaphoreTest, NamedSemaphoreIsSharedWithAnotherProcess)
                                           "class Semaphore", "Can't open existing semaphore.");
 }
 
-TEST(CritSectTest, GuardsSharedCounterAndIsRecursive)
-{
+TEST(CritSectTest, GuardsSharedCounterAndIsRecursive) {
     thread::CritSect section;
     long counter = 0;
     struct Adder : thread::Runnable {
         thread::CritSect* section;
         long* counter;
-        void run() override
-        {
+        void run() override {
             for (int i = 0; i < 20000; ++i) {
                 thread::CritSectLock outer(*section);
-                thread::CritSectLock inner(*section); // the same thread may enter again
+                thread::CritSectLock inner(*section);  // the same thread may enter again
                 ++*counter;
             }
         }
@@ -269,4 +249,4 @@ TEST(CritSectTest, GuardsSharedCounterAndIsRecursive)
     EXPECT_EQ(counter, 80000);
 }
 
-} // namespace
+}  // namespace

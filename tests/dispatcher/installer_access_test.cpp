@@ -63,8 +63,7 @@ TEST_F(InstallerAccess, ExtractsBinaryRowsByParameter) {
         dispatcher::extractBinary(*wrapped, name, dir.file("none.jar"));
         EXPECT_EQ(readFile(dir.file("none.jar")), "") << name;
     }
-    EXPECT_THROW(dispatcher::extractBinary(*wrapped, "jorvet", dir.file("no/such/folder/x.jar")),
-                 msidb::MsiException);
+    EXPECT_THROW(dispatcher::extractBinary(*wrapped, "jorvet", dir.file("no/such/folder/x.jar")), msidb::MsiException);
 }
 
 TEST(InstallerAccessFailures, PackageWithoutBinaryTableRaises) {

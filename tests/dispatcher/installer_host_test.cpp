@@ -12,9 +12,9 @@ TEST(InstallerHostDirectories, TargetNames) {
     const struct {
         const char* defaultDir;
         const char* name;
-    } cases[] = {{"App", "App"},          {"MYAPP|My App", "My App"}, {".", "."},
-                 {"Tgt:Src", "Tgt"},      {"T|Target:S|Source", "Target"}, {".:Src", "."},
-                 {"SourceDir", "SourceDir"}};
+    } cases[] = {
+        {"App", "App"}, {"MYAPP|My App", "My App"}, {".", "."}, {"Tgt:Src", "Tgt"}, {"T|Target:S|Source", "Target"},
+        {".:Src", "."}, {"SourceDir", "SourceDir"}};
     for (const auto& c : cases) EXPECT_EQ(targetName(c.defaultDir), c.name) << c.defaultDir;
 }
 
@@ -55,8 +55,8 @@ TEST(InstallerHostActions, OnlyEmptyOrNotInstalledConditionsRun) {
     for (const char* runs : {"", "  ", "NOT Installed", "not Installed", " NOT   Installed "}) {
         EXPECT_TRUE(conditionHolds(runs)) << '"' << runs << '"';
     }
-    for (const char* skipped : {"Installed", "NOT installed", "REMOVE=\"ALL\"", "NOTInstalled", "NOT Installed OR 1",
-                                "NOT"}) {
+    for (const char* skipped :
+         {"Installed", "NOT installed", "REMOVE=\"ALL\"", "NOTInstalled", "NOT Installed OR 1", "NOT"}) {
         EXPECT_FALSE(conditionHolds(skipped)) << '"' << skipped << '"';
     }
 }

@@ -52,14 +52,17 @@ TEST(DispatcherNatives, ServeThePackageAfterInitAndRefuseBadJarNames) {
 
     MSIHANDLE database = 0;
     ASSERT_EQ(MsiOpenDatabaseA(makePackage(dir, "a.msi").c_str(), MSIDBOPEN_TRANSACT, &database), ERROR_SUCCESS);
-    ASSERT_EQ(sql(database, "CREATE TABLE `JavaAction` (`Action` CHAR(72) NOT NULL, `Type` INT NOT NULL, "
-                            "`Source` CHAR(72) NOT NULL, `Target` CHAR(255) NOT NULL PRIMARY KEY `Action`)"),
+    ASSERT_EQ(sql(database,
+                  "CREATE TABLE `JavaAction` (`Action` CHAR(72) NOT NULL, `Type` INT NOT NULL, "
+                  "`Source` CHAR(72) NOT NULL, `Target` CHAR(255) NOT NULL PRIMARY KEY `Action`)"),
               ERROR_SUCCESS);
-    ASSERT_EQ(sql(database, "INSERT INTO `JavaAction` (`Action`, `Type`, `Source`, `Target`) "
-                            "VALUES ('A', 0, 'libA', 'org.example.A')"),
+    ASSERT_EQ(sql(database,
+                  "INSERT INTO `JavaAction` (`Action`, `Type`, `Source`, `Target`) "
+                  "VALUES ('A', 0, 'libA', 'org.example.A')"),
               ERROR_SUCCESS);
-    ASSERT_EQ(sql(database, "INSERT INTO `JavaAction` (`Action`, `Type`, `Source`, `Target`) "
-                            "VALUES ('B', 0, 'libB', 'org.example.B')"),
+    ASSERT_EQ(sql(database,
+                  "INSERT INTO `JavaAction` (`Action`, `Type`, `Source`, `Target`) "
+                  "VALUES ('B', 0, 'libB', 'org.example.B')"),
               ERROR_SUCCESS);
     writeFile(dir.file("libA.data"), "jar bytes of A");
     insertBinary(database, "libA", dir.file("libA.data"));
@@ -99,8 +102,9 @@ TEST(DispatcherNatives, ServeThePackageAfterInitAndRefuseBadJarNames) {
         {"property.missing", "[]"},
         {"property.quote", "[]"},
         {"set", "1"},
-        {"set.null", "threw java.lang.IllegalStateException: Cannot set the property \"\": the package refuses the row "
-                     "(Property, code 2)"},
+        {"set.null",
+         "threw java.lang.IllegalStateException: Cannot set the property \"\": the package refuses the row "
+         "(Property, code 2)"},
         {"path.APPDIR", "/opt/Product/"},
         {"path.none", "[]"},
         {"path.null", "[]"},

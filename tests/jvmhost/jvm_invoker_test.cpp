@@ -120,11 +120,15 @@ TEST(JVMInvoker, NoRuntimeNoVm) {
         const char* jvmPath;
         std::vector<std::string> lines;
     } cases[] = {
-        {"registry points nowhere", "nowhere.reg", nullptr,
+        {"registry points nowhere",
+         "nowhere.reg",
+         nullptr,
          {"jvmpath=/nowhere/libjvm.so", "Could not load the JVM dll"}},
         {"no runtime in the registry", "none.reg", nullptr, {"Could not load the JVM dll"}},
         {"explicit path before the registry", "", "/nowhere/else.so", {"Could not load the JVM dll"}},
-        {"library without the entry point", "", DYNLIB_WITHOUT_ENTRY,
+        {"library without the entry point",
+         "",
+         DYNLIB_WITHOUT_ENTRY,
          {"Could not find the JNI_CreateJavaVM entry point"}},
     };
     for (const auto& c : cases) {

@@ -25,9 +25,8 @@ TEST(JvmLibraryLookup, CurrentVersionThenOneThreeThenOneTwo) {
         std::optional<std::string> expected;
     } cases[] = {
         {"current version", kKey + "]\n\"CurrentVersion\"=\"9\"\n" + subkey("9", "/j9") + subkey("1.3", "/j13"), "/j9"},
-        {"current version without subkey", kKey + "]\n\"CurrentVersion\"=\"9\"\n" + subkey("1.3", "/j13") +
-                                               subkey("1.2", "/j12"),
-         "/j13"},
+        {"current version without subkey",
+         kKey + "]\n\"CurrentVersion\"=\"9\"\n" + subkey("1.3", "/j13") + subkey("1.2", "/j12"), "/j13"},
         {"no current version", kKey + "]\n" + subkey("1.3", "/j13"), "/j13"},
         {"empty current version", kKey + "]\n\"CurrentVersion\"=\"\"\n" + subkey("1.2", "/j12"), "/j12"},
         {"only 1.2", kKey + "]\n\"CurrentVersion\"=\"9\"\n" + subkey("1.2", "/j12"), "/j12"},
@@ -42,8 +41,7 @@ TEST(JvmLibraryLookup, CurrentVersionThenOneThreeThenOneTwo) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // The removal drops the built-in description of the installed JDK.
-        testsupport::writeFile(dir.file("r.reg"),
-                               "REGEDIT4\n[-HKEY_LOCAL_MACHINE\\Software\\JavaSoft]\n" + c.contents);
+        testsupport::writeFile(dir.file("r.reg"), "REGEDIT4\n[-HKEY_LOCAL_MACHINE\\Software\\JavaSoft]\n" + c.contents);
         testsupport::ScopedEnv registry("NORVO_REGISTRY", dir.file("r.reg"));
         EXPECT_EQ(jvmhost::findJvmLibrary(), c.expected);
 

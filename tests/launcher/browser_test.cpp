@@ -18,19 +18,18 @@ namespace fs = std::filesystem;
 
 // A stand-in browser: writes its arguments, one per line, and whether the
 // folder given as its profile exists, to the file named by BROWSER_RECORD.
-void writeFakeBrowser(const std::string& path)
-{
-    testsupport::writeFile(path, "#!/bin/sh\n"
-                                 "for a in \"$@\"; do\n"
-                                 "  printf '%s\\n' \"$a\" >> \"$BROWSER_RECORD\"\n"
-                                 "  case \"$a\" in --user-data-dir=*) [ -d \"${a#--user-data-dir=}\" ] && "
-                                 "echo profile-exists >> \"$BROWSER_RECORD\";; esac\n"
-                                 "done\n");
+void writeFakeBrowser(const std::string& path) {
+    testsupport::writeFile(path,
+                           "#!/bin/sh\n"
+                           "for a in \"$@\"; do\n"
+                           "  printf '%s\\n' \"$a\" >> \"$BROWSER_RECORD\"\n"
+                           "  case \"$a\" in --user-data-dir=*) [ -d \"${a#--user-data-dir=}\" ] && "
+                           "echo profile-exists >> \"$BROWSER_RECORD\";; esac\n"
+                           "done\n");
     chmod(path.c_str(), 0755);
 }
 
-std::vector<std::string> recordedLines(const std::string& file)
-{
+std::vector<std::string> recordedLines(const std::string& file) {
     std::vector<std::string> lines;
     std::string text = testsupport::readFile(file);
     std::size_t at = 0;
@@ -42,8 +41,7 @@ std::vector<std::string> recordedLines(const std::string& file)
     return lines;
 }
 
-TEST(BrowserTest, DefaultIsAnInstalledBrowserWithAPrivateProfile)
-{
+TEST(BrowserTest, DefaultIsAnInstalledBrowserWithAPrivateProfile) {
     testsupport::TempDir dir;
     fs::create_directories(dir.path() / "bin");
     fs::create_directories(dir.path() / "tmp");
@@ -65,7 +63,7 @@ TEST(BrowserTest, DefaultIsAnInstalledBrowserWithAPrivateProfile)
     ASSERT_TRUE(killed);
     for (int i = 0; i < 100 && fs::is_empty(dir.path() / "tmp"); ++i) platform::threads::sleepMilliseconds(20);
     EXPECT_FALSE(fs::is_empty(dir.path() / "tmp"));
-    platform::threads::sleepMilliseconds(500); // the profile's watcher has left the browser's group by now
+    platform::threads::sleepMilliseconds(500);  // the profile's watcher has left the browser's group by now
     EXPECT_TRUE(killed.terminate());
     EXPECT_EQ(killed.wait(5000), platform::threads::kWaitObject0);
     const std::vector<std::string> lines = recordedLines(dir.file("record"));
@@ -79,8 +77,7 @@ TEST(BrowserTest, DefaultIsAnInstalledBrowserWithAPrivateProfile)
     EXPECT_TRUE(fs::is_empty(dir.path() / "tmp")) << "profiles are removed when the browser ends";
 }
 
-TEST(BrowserTest, RegisteredCommandLineIsSplitAsOnWindows)
-{
+TEST(BrowserTest, RegisteredCommandLineIsSplitAsOnWindows) {
     testsupport::TempDir dir;
     fs::create_directories(dir.path() / "my apps");
     writeFakeBrowser(dir.file("my apps/browser"));
@@ -98,32 +95,33 @@ TEST(BrowserTest, RegisteredCommandLineIsSplitAsOnWindows)
               (std::vector<std::string>{"--flag", "two words", "a\\\\b", "-new", "http://127.0.0.1"}));
 }
 
-TEST(BrowserTest, NoBrowserNoProcess)
-{
+TEST(BrowserTest, NoBrowserNoProcess) {
     testsupport::TempDir dir;
-    testsupport::writeFile(dir.file("none.reg"), "REGEDIT4\r\n\r\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\"
-                                                 "CurrentVersion\\App Paths\\IEXPLORE.EXE]\r\n");
+    testsupport::writeFile(dir.file("none.reg"),
+                           "REGEDIT4\r\n\r\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\"
+                           "CurrentVersion\\App Paths\\IEXPLORE.EXE]\r\n");
     testsupport::ScopedEnv registry("NORVO_REGISTRY", dir.file("none.reg"));
     launcher::IEBrowser browser;
     EXPECT_FALSE(browser.launch("http://127.0.0.1"));
     EXPECT_EQ(browser.path(), "");
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
-TEST(OpenDocumentTest, RegisteredHandlerOfTheFileNamesExtension)
-{
+TEST(OpenDocumentTest, RegisteredHandlerOfTheFileNamesExtension) {
     testsupport::TempDir dir;
     fs::create_directories(dir.path() / "viewer");
     writeFakeBrowser(dir.file("viewer/view"));
-    const std::string reg = "REGEDIT4\r\n\r\n"
-                            "[HKEY_CLASSES_ROOT\\.htm]\r\n@=\"htmlfile\"\r\n\r\n"
-                            "[HKEY_CLASSES_ROOT\\htmlfile\\shell\\open\\command]\r\n@=\"\\\"" +
-                            dir.file("viewer/view") + "\\\" \\\"%1\\\"\"\r\n\r\n"
-                            "[HKEY_CLASSES_ROOT\\.txt]\r\n@=\"txtfile\"\r\n\r\n"
-                            "[HKEY_CLASSES_ROOT\\txtfile\\shell\\verb1\\command]\r\n@=\"/usr/bin/editor %1\"\r\n";
+    const std::string reg =
+        "REGEDIT4\r\n\r\n"
+        "[HKEY_CLASSES_ROOT\\.htm]\r\n@=\"htmlfile\"\r\n\r\n"
+        "[HKEY_CLASSES_ROOT\\htmlfile\\shell\\open\\command]\r\n@=\"\\\"" +
+        dir.file("viewer/view") +
+        "\\\" \\\"%1\\\"\"\r\n\r\n"
+        "[HKEY_CLASSES_ROOT\\.txt]\r\n@=\"txtfile\"\r\n\r\n"
+        "[HKEY_CLASSES_ROOT\\txtfile\\shell\\verb1\\command]\r\n@=\"/usr/bin/editor %1\"\r\n";
     testsupport::writeFile(dir.file("types.reg"), reg);
     testsupport::ScopedEnv registry("NORVO_REGISTRY", dir.file("types.reg"));
     testsupport::ScopedEnv record("BROWSER_RECORD", dir.file("record"));
@@ -142,4 +140,4 @@ TEST(OpenDocumentTest, RegisteredHandlerOfTheFileNamesExtension)
     EXPECT_EQ(recordedLines(dir.file("record")), (std::vector<std::string>{page}));
 }
 
-} // namespace
+}  // namespace

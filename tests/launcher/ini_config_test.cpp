@@ -20,8 +20,7 @@ struct LineCase {
     const char* value;
 };
 
-TEST(IniConfigTest, LineRules)
-{
+TEST(IniConfigTest, LineRules) {
     const LineCase cases[] = {
         {"[s]\nkey = value", "s", "key", "value"},
         {"[s]\nkey==value", "s", "key", "value"},
@@ -29,13 +28,13 @@ TEST(IniConfigTest, LineRules)
         {"[s]\n\tkey\t=\t a b \t", "s", "key", "a b"},
         {"[s]\nk=\"quoted\"", "s", "k", "\"quoted\""},
         {"[s]\nk=a=b", "s", "k", "a=b"},
-        {"[s]\nk= = =x", "s", "k", " =x"},       // '=' stripped after trimming, not trimmed again
-        {"[s]\na,b=c", "s", "", "a,b=c"},        // a comma before the '=' makes the whole line a value
+        {"[s]\nk= = =x", "s", "k", " =x"},  // '=' stripped after trimming, not trimmed again
+        {"[s]\na,b=c", "s", "", "a,b=c"},   // a comma before the '=' makes the whole line a value
         {"[s]\na=b,c", "s", "a", "b,c"},
         {"[s]\nx", "s", "", "x"},
-        {"[s]\n  ;note", "s", "", ";note"},      // only column one makes a comment
-        {"[s]\nk=v\r", "s", "k", "v"},           // one trailing carriage return goes
-        {"[s]\nk=v\r\r", "s", "k", "v\r"},       // only one: a carriage return is no blank
+        {"[s]\n  ;note", "s", "", ";note"},  // only column one makes a comment
+        {"[s]\nk=v\r", "s", "k", "v"},       // one trailing carriage return goes
+        {"[s]\nk=v\r\r", "s", "k", "v\r"},   // only one: a carriage return is no blank
         {"[[webserver]]\nk=v", "webserver", "k", "v"},
         {"[ webserver ]\nk=v", "webserver", "k", "v"},
         {"before=1", "", "before", "1"},
@@ -43,7 +42,7 @@ TEST(IniConfigTest, LineRules)
         {"[s]\nt=<rr><cr><tab>", "s", "t", "\r\r\r\n\t"},
         {"[s]\nt=<TAB>", "s", "t", "<TAB>"},
         {"[s]\nt=<<br>>", "s", "t", "<\n\r>"},
-        {"[s]\nK=upper\nk=lower", "s", "k", "lower"}, // keys are case-sensitive
+        {"[s]\nK=upper\nk=lower", "s", "k", "lower"},  // keys are case-sensitive
         {"[s]\nproduct=first\nproduct=second", "s", "product", "first"},
     };
     for (const LineCase& c : cases) {
@@ -53,19 +52,19 @@ TEST(IniConfigTest, LineRules)
     }
 }
 
-TEST(IniConfigTest, CommentsHeadersAndSections)
-{
+TEST(IniConfigTest, CommentsHeadersAndSections) {
     IniConfig config;
-    config.loadText("[lumvane]\n"
-                    ";product=commented\n"
-                    "\n"
-                    "product=P\n"
-                    "[webserver] \n"        // not a header: trailing blank
-                    "title=T\n"
-                    "[Lumvane]\n"           // section names are case-sensitive
-                    "product=other\n"
-                    "[lumvane]\n"           // reopening adds to the section
-                    "needIEver=6\n");
+    config.loadText(
+        "[lumvane]\n"
+        ";product=commented\n"
+        "\n"
+        "product=P\n"
+        "[webserver] \n"  // not a header: trailing blank
+        "title=T\n"
+        "[Lumvane]\n"  // section names are case-sensitive
+        "product=other\n"
+        "[lumvane]\n"  // reopening adds to the section
+        "needIEver=6\n");
     EXPECT_EQ(config.getValue("lumvane", "product"), "P");
     EXPECT_EQ(config.getValue("lumvane", "title"), "T");
     EXPECT_EQ(config.getValue("lumvane", "needIEver"), "6");
@@ -77,8 +76,7 @@ TEST(IniConfigTest, CommentsHeadersAndSections)
     EXPECT_EQ(entries[0].second, "[webserver]");
 }
 
-TEST(IniConfigTest, LookupsAndLastError)
-{
+TEST(IniConfigTest, LookupsAndLastError) {
     IniConfig config;
     config.loadText("[webserver]\nempty=\nb=2\na=1\na=0\n");
     EXPECT_EQ(config.lastError(), 0);
@@ -101,8 +99,7 @@ TEST(IniConfigTest, LookupsAndLastError)
     EXPECT_EQ(config.lastError(), IniConfig::kErrorNoKey) << "getSection created the section";
 }
 
-TEST(IniConfigTest, OverlongLineEndsTheText)
-{
+TEST(IniConfigTest, OverlongLineEndsTheText) {
     IniConfig config;
     const std::string fits(IniConfig::kMaxLine - 2, 'x');
     const std::string tooLong(IniConfig::kMaxLine - 1, 'y');
@@ -112,8 +109,7 @@ TEST(IniConfigTest, OverlongLineEndsTheText)
     EXPECT_EQ(config.getValueOr("s", "c", "dropped"), "dropped") << "nor anything after it";
 }
 
-TEST(IniConfigTest, BuiltInTextFeedsOnlyTheUnnamedSection)
-{
+TEST(IniConfigTest, BuiltInTextFeedsOnlyTheUnnamedSection) {
     std::ifstream in(std::string(LAUNCHER_SOURCE_DIR) + "/builtin.ini", std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     ASSERT_EQ(text.size(), 1268u);
@@ -121,12 +117,11 @@ TEST(IniConfigTest, BuiltInTextFeedsOnlyTheUnnamedSection)
     config.loadText(text);
     EXPECT_EQ(config.getValue("", "javapath"), ".\\\\test.jar");
     EXPECT_EQ(config.getValue("", "classname"), "test.Test");
-    EXPECT_EQ(config.getSection("").size(), 16u); // two settings, thirteen blank lines, the class name
+    EXPECT_EQ(config.getSection("").size(), 16u);  // two settings, thirteen blank lines, the class name
     EXPECT_EQ(config.getValueOr("lumvane", "product", "default"), "default");
 }
 
-TEST(IniConfigTest, FileReplacesEverythingAndFailureKeepsIt)
-{
+TEST(IniConfigTest, FileReplacesEverythingAndFailureKeepsIt) {
     testsupport::TempDir dir;
     IniConfig config;
     config.loadText("[lumvane]\nproduct=builtin\n");
@@ -139,16 +134,14 @@ TEST(IniConfigTest, FileReplacesEverythingAndFailureKeepsIt)
     EXPECT_EQ(config.getValueOr("lumvane", "product", "default"), "default");
 }
 
-TEST(IniConfigTest, FlagsAndProductSubstitution)
-{
+TEST(IniConfigTest, FlagsAndProductSubstitution) {
     for (const char* on : {"1"}) EXPECT_TRUE(launcher::isFlagSet(on));
     for (const char* off : {"0", "true", "yes", " 1", "11", ""}) EXPECT_FALSE(launcher::isFlagSet(off)) << off;
     EXPECT_EQ(launcher::substituteProduct("%product% and %product%.", "App"), "App and App.");
     EXPECT_EQ(launcher::substituteProduct("%product%", "%product%x"), "%product%x") << "inserted text is not rescanned";
 }
 
-TEST(ProgramLocationTest, DirectoryAndAdditionalFile)
-{
+TEST(ProgramLocationTest, DirectoryAndAdditionalFile) {
     struct Case {
         const char* program;
         const char* directory;
@@ -168,4 +161,4 @@ TEST(ProgramLocationTest, DirectoryAndAdditionalFile)
     EXPECT_EQ(launcher::additionalIniPath("", "/opt/x/"), "/opt/x/lumvane.lvs");
 }
 
-} // namespace
+}  // namespace

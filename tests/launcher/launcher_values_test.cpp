@@ -11,8 +11,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-TEST(ServerUrlTest, Addresses)
-{
+TEST(ServerUrlTest, Addresses) {
     struct Case {
         const char* path;
         const char* port;
@@ -32,8 +31,7 @@ TEST(ServerUrlTest, Addresses)
     }
 }
 
-TEST(ServerArgumentsTest, VectorOrder)
-{
+TEST(ServerArgumentsTest, VectorOrder) {
     launcher::ServerArgumentSettings settings;
     settings.webappPath = "./web";
     Strings refused;
@@ -54,8 +52,7 @@ TEST(ServerArgumentsTest, VectorOrder)
     EXPECT_TRUE(refused.empty());
 }
 
-TEST(ServerArgumentsTest, TooManyLauncherArgumentsAreRefusedNotOverrun)
-{
+TEST(ServerArgumentsTest, TooManyLauncherArgumentsAreRefusedNotOverrun) {
     launcher::ServerArgumentSettings settings;
     settings.addPortArgument = true;
     settings.port = "1024";
@@ -78,8 +75,7 @@ TEST(ServerArgumentsTest, TooManyLauncherArgumentsAreRefusedNotOverrun)
     EXPECT_EQ(refused.back(), "arg149");
 }
 
-TEST(ServerArgumentsTest, ClassPathForTheVm)
-{
+TEST(ServerArgumentsTest, ClassPathForTheVm) {
     EXPECT_EQ(launcher::expandClassPath(".\\a.jar;./b.jar", "C:\\APP\\"), "C:\\APP\\a.jar;./b.jar");
     EXPECT_EQ(launcher::expandClassPath(".\\lib\\x.jar;.\\y.jar", "/opt/My App/"),
               "/opt/My App/lib\\x.jar;/opt/My App/y.jar");
@@ -87,8 +83,7 @@ TEST(ServerArgumentsTest, ClassPathForTheVm)
     EXPECT_EQ(launcher::platformClassPath("/opt/app/lib\\x.jar;./lib/y.jar"), "/opt/app/lib/x.jar:./lib/y.jar");
 }
 
-TEST(MessagesTest, TextsAndProduct)
-{
+TEST(MessagesTest, TextsAndProduct) {
     EXPECT_EQ(launcher::loadMessageText(launcher::kMessageBadProgram),
               "The executable program files can not be found or are corrupted.  Please, reinstall the program. ");
     const std::string noBrowser = launcher::loadMessageText(launcher::kMessageNoBrowser);
@@ -97,4 +92,4 @@ TEST(MessagesTest, TextsAndProduct)
     EXPECT_EQ(launcher::loadMessageText(999), "");
 }
 
-} // namespace
+}  // namespace

@@ -29,7 +29,7 @@ struct VmScript {
     bool initOk = true;
     bool prepareOk = true;
     bool ignoreShutdown = false;
-    std::atomic<bool> release{false}; // ends a server that ignores its shutdown
+    std::atomic<bool> release{false};  // ends a server that ignores its shutdown
     std::uint16_t defaultPort = 0;
     std::mutex lock;
     Strings arguments;
@@ -41,14 +41,13 @@ class FakeServerVm final : public launcher::ServerVm {
 public:
     explicit FakeServerVm(VmScript& script) : m_script(script) {}
 
-    bool initVM(const std::string& classPath, jvmhost::LauncherSettings&, const std::string&, logging::Logger&) override
-    {
+    bool initVM(const std::string& classPath, jvmhost::LauncherSettings&, const std::string&,
+                logging::Logger&) override {
         std::lock_guard lock(m_script.lock);
         m_script.classPath = classPath;
         return m_script.initOk;
     }
-    bool prepareClass(const char* className, int argc, const char* const* argv) override
-    {
+    bool prepareClass(const char* className, int argc, const char* const* argv) override {
         std::lock_guard lock(m_script.lock);
         m_script.className = className;
         m_script.arguments.assign(argv, argv + argc);
@@ -59,8 +58,7 @@ public:
         return m_script.prepareOk;
     }
     // Serves until it receives the shutdown request, like the sample server.
-    bool runClass() override
-    {
+    bool runClass() override {
         const int fd = launchertest::listenOn(m_port);
         if (fd < 0) return false;
         for (;;) {
@@ -94,12 +92,9 @@ private:
 class FakeBrowser final : public launcher::Browser {
 public:
     explicit FakeBrowser(std::mutex& lock, std::vector<launcher::ProcessHandle>& started, Strings& urls)
-        : m_lock(lock), m_started(started), m_urls(urls)
-    {
-    }
+        : m_lock(lock), m_started(started), m_urls(urls) {}
     void executablePath() override {}
-    launcher::ProcessHandle launch(const std::string& url) override
-    {
+    launcher::ProcessHandle launch(const std::string& url) override {
         int error = 0;
         launcher::ProcessHandle process = launcher::ProcessHandle::start({"sleep", "60"}, "", error);
         std::lock_guard lock(m_lock);
@@ -121,8 +116,7 @@ struct Inbox {
 };
 Inbox g_inbox;
 
-wh::Result recordingProc(wh::Window, std::uint32_t message, wh::WParam wParam, wh::LParam)
-{
+wh::Result recordingProc(wh::Window, std::uint32_t message, wh::WParam wParam, wh::LParam) {
     std::lock_guard lock(g_inbox.lock);
     g_inbox.messages.emplace_back(message, wParam);
     return 0;
@@ -130,8 +124,7 @@ wh::Result recordingProc(wh::Window, std::uint32_t message, wh::WParam wParam, w
 
 class MainThreadTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         static bool registered = wh::registerClass("main-thread-test", recordingProc);
         ASSERT_TRUE(registered);
         std::uint32_t error = 0;
@@ -140,21 +133,18 @@ protected:
         std::lock_guard lock(g_inbox.lock);
         g_inbox.messages.clear();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         wh::destroyWindow(m_window);
         std::lock_guard lock(m_browserLock);
         for (const auto& process : m_browsers) process.terminate();
     }
 
-    std::unique_ptr<launcher::MainThread> makeMainThread(const std::string& settings, Strings arguments)
-    {
+    std::unique_ptr<launcher::MainThread> makeMainThread(const std::string& settings, Strings arguments) {
         m_config.loadText(settings);
         const std::uint16_t base = launchertest::freePortRun(3);
         m_script.defaultPort = base;
-        m_state = std::make_shared<launcher::WorkerState>(m_log, m_config, "/opt/app/", m_window, [this] {
-            return std::make_unique<FakeServerVm>(m_script);
-        });
+        m_state = std::make_shared<launcher::WorkerState>(m_log, m_config, "/opt/app/", m_window,
+                                                          [this] { return std::make_unique<FakeServerVm>(m_script); });
         auto thread = std::make_unique<launcher::MainThread>(
             m_state, std::move(arguments), std::make_unique<FakeBrowser>(m_browserLock, m_browsers, m_urls), m_url);
         thread->m_portSearch = {base, static_cast<std::uint16_t>(base + 1), static_cast<std::uint16_t>(base + 3)};
@@ -163,8 +153,7 @@ protected:
     }
 
     // Runs the message loop's part: waits for `message` to be posted.
-    bool waitForMessage(std::uint32_t message, wh::WParam* wParam = nullptr, int seconds = 20)
-    {
+    bool waitForMessage(std::uint32_t message, wh::WParam* wParam = nullptr, int seconds = 20) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < deadline) {
             {
@@ -181,21 +170,18 @@ protected:
         }
         return false;
     }
-    void drainQueue()
-    {
+    void drainQueue() {
         // Hand queued messages to the window, as the shell's loop does; a
         // quit marker ends the wait without blocking.
         wh::postQuitMessage(0);
         wh::Message message;
         while (wh::getMessage(message)) wh::dispatchMessage(message);
     }
-    std::size_t browserCount()
-    {
+    std::size_t browserCount() {
         std::lock_guard lock(m_browserLock);
         return m_browsers.size();
     }
-    launcher::ProcessHandle browser(std::size_t index)
-    {
+    launcher::ProcessHandle browser(std::size_t index) {
         std::lock_guard lock(m_browserLock);
         return m_browsers.at(index);
     }
@@ -211,8 +197,7 @@ protected:
     Strings m_urls;
 };
 
-TEST_F(MainThreadTest, ServerBrowserRestartsAndShutdown)
-{
+TEST_F(MainThreadTest, ServerBrowserRestartsAndShutdown) {
     auto mainThread =
         makeMainThread("[webserver]\nclassname=com.example.Server\nclasspath=.\\lib\\s.jar\n", {"a", "b"});
     mainThread->start();
@@ -236,7 +221,7 @@ TEST_F(MainThreadTest, ServerBrowserRestartsAndShutdown)
     browser(2).terminate();
     ASSERT_TRUE(waitForMessage(launcher::NG_DESTROY)) << m_log.text();
 
-    mainThread.reset(); // the shell's WM_DESTROY
+    mainThread.reset();  // the shell's WM_DESTROY
     EXPECT_EQ(browser(1).wait(0), platform::threads::kWaitTimeout) << "a window the launcher no longer watches stays";
 
     const std::string port = std::to_string(m_script.defaultPort);
@@ -244,31 +229,44 @@ TEST_F(MainThreadTest, ServerBrowserRestartsAndShutdown)
     EXPECT_EQ(m_script.classPath, "/opt/app/lib/s.jar");
     EXPECT_EQ(m_script.arguments, (Strings{"-socktimeout", "-nostdout", "a", "b", "-webapp", "./web"}));
     EXPECT_EQ(m_urls, (Strings(3, "http://127.0.0.1/index.html")));
-    EXPECT_TRUE(m_log.inOrder({"  MainThread::run", "  port " + port + " is free", "  m_szOstraID:Jetty/4.2.20",
-                               "  shutdownString:GET /shutdown HTTP/1.0", "key=classname value=com.example.Server",
-                               "key=classpath value=.\\lib\\s.jar", "  jvm arguments", "    arg0:-socktimeout",
-                               "    arg5:./web", "  created JVM Thread",
+    EXPECT_TRUE(m_log.inOrder({"  MainThread::run",
+                               "  port " + port + " is free",
+                               "  m_szOstraID:Jetty/4.2.20",
+                               "  shutdownString:GET /shutdown HTTP/1.0",
+                               "key=classname value=com.example.Server",
+                               "key=classpath value=.\\lib\\s.jar",
+                               "  jvm arguments",
+                               "    arg0:-socktimeout",
+                               "    arg5:./web",
+                               "  created JVM Thread",
                                "  started JVM Thread and wait g_jvmReady signal",
-                               "  g_jvmReady signal, JVM state:OK", "  trying find web server 30 times",
-                               "  server found", "  JVM started ok - wait if selected browser",
-                               "  send message NG_STARTED", "  MainThread::run():wait for end browser run",
-                               "  MainThread::run():browser closed", "  send message NG_DESTROY",
-                               "  MainThread: end run()", "  ~MainThread: shutdown()", "  MainThread shutdown...",
-                               "  browser terminating...", "  trying to shut down web server 5 times",
-                               "  shutdown request sent.", "  ~JVMThread() finished", "  ~MainThread: waitForEnd();",
+                               "  g_jvmReady signal, JVM state:OK",
+                               "  trying find web server 30 times",
+                               "  server found",
+                               "  JVM started ok - wait if selected browser",
+                               "  send message NG_STARTED",
+                               "  MainThread::run():wait for end browser run",
+                               "  MainThread::run():browser closed",
+                               "  send message NG_DESTROY",
+                               "  MainThread: end run()",
+                               "  ~MainThread: shutdown()",
+                               "  MainThread shutdown...",
+                               "  browser terminating...",
+                               "  trying to shut down web server 5 times",
+                               "  shutdown request sent.",
+                               "  ~JVMThread() finished",
+                               "  ~MainThread: waitForEnd();",
                                "  ~MainThread:exit"}))
         << m_log.text();
-    EXPECT_TRUE(m_log.inOrder({"  JVMThread running...", "  JVMThread:classpath:.\\lib\\s.jar",
-                               "  JVMThread:classname:com/example/Server", "  JVMThread:szBufPath:/opt/app/",
-                               "  JVMThread:JVMInvoker constructed", "  JVMThread:initVM() ok",
-                               "  JVMThread:prepareClass() ok, set jvmReady signal", "  JVMThread:try runClass()",
-                               "  JVMThread:runClass() exit, send message NG_DESTROY",
-                               "  JVMThread:JVMInvoker deleted"}))
+    EXPECT_TRUE(m_log.inOrder(
+        {"  JVMThread running...", "  JVMThread:classpath:.\\lib\\s.jar", "  JVMThread:classname:com/example/Server",
+         "  JVMThread:szBufPath:/opt/app/", "  JVMThread:JVMInvoker constructed", "  JVMThread:initVM() ok",
+         "  JVMThread:prepareClass() ok, set jvmReady signal", "  JVMThread:try runClass()",
+         "  JVMThread:runClass() exit, send message NG_DESTROY", "  JVMThread:JVMInvoker deleted"}))
         << m_log.text();
 }
 
-TEST_F(MainThreadTest, BusyDefaultPortGivesPortArgumentAndUrl)
-{
+TEST_F(MainThreadTest, BusyDefaultPortGivesPortArgumentAndUrl) {
     auto mainThread = makeMainThread("", {});
     const int held = launchertest::listenOn(m_script.defaultPort);
     ASSERT_GE(held, 0);
@@ -278,15 +276,14 @@ TEST_F(MainThreadTest, BusyDefaultPortGivesPortArgumentAndUrl)
     EXPECT_EQ((Strings(m_script.arguments.begin(), m_script.arguments.begin() + 4)),
               (Strings{"-socktimeout", "-nostdout", "-port", port}));
     EXPECT_TRUE(m_log.inOrder({"  default port is busy", "  port " + port + " is free", "add -port param", port}));
-    mainThread.reset(); // Exit while the browser runs: no second NG_DESTROY
+    mainThread.reset();  // Exit while the browser runs: no second NG_DESTROY
     ::close(held);
     EXPECT_EQ(m_urls, (Strings{"http://127.0.0.1:" + port + "/index.html"}));
     EXPECT_EQ(browser(0).wait(0), platform::threads::kWaitObject0);
     EXPECT_FALSE(m_log.has("  send message NG_DESTROY")) << m_log.text();
 }
 
-TEST_F(MainThreadTest, VmFailuresReportStartErrors)
-{
+TEST_F(MainThreadTest, VmFailuresReportStartErrors) {
     struct Case {
         bool initOk;
         bool prepareOk;
@@ -317,19 +314,18 @@ TEST_F(MainThreadTest, VmFailuresReportStartErrors)
     }
 }
 
-TEST_F(MainThreadTest, VmThreadThatOutlivesItsWaitIsLeftAlone)
-{
+TEST_F(MainThreadTest, VmThreadThatOutlivesItsWaitIsLeftAlone) {
     auto mainThread = makeMainThread("", {});
     m_script.ignoreShutdown = true;
     mainThread->start();
     ASSERT_TRUE(waitForMessage(launcher::NG_STARTED)) << m_log.text();
     const auto started = std::chrono::steady_clock::now();
-    mainThread.reset(); // 5 ignored requests, then the 10-second wait
+    mainThread.reset();  // 5 ignored requests, then the 10-second wait
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
     EXPECT_TRUE(m_state->vmThreadAbandoned);
-    EXPECT_TRUE(m_log.inOrder({"  trying to shut down web server 5 times", "  shutdown request sent.",
-                               "  JVMThread did not end in time - left running until the process exits",
-                               "  ~MainThread:exit"}))
+    EXPECT_TRUE(
+        m_log.inOrder({"  trying to shut down web server 5 times", "  shutdown request sent.",
+                       "  JVMThread did not end in time - left running until the process exits", "  ~MainThread:exit"}))
         << m_log.text();
     EXPECT_FALSE(m_log.has("  ~JVMThread() finished")) << "its object was not destroyed";
     const Strings lines = m_log.lines();
@@ -351,4 +347,4 @@ TEST_F(MainThreadTest, VmThreadThatOutlivesItsWaitIsLeftAlone)
     EXPECT_TRUE(m_log.has("  JVMThread:JVMInvoker deleted"));
 }
 
-} // namespace
+}  // namespace

@@ -20,8 +20,7 @@ namespace pt = platform::threads;
 using platform::process::Process;
 using Strings = std::vector<std::string>;
 
-TEST(CommandLineTest, SplitsAsWindowsDoes)
-{
+TEST(CommandLineTest, SplitsAsWindowsDoes) {
     struct Case {
         const char* line;
         Strings arguments;
@@ -31,19 +30,18 @@ TEST(CommandLineTest, SplitsAsWindowsDoes)
         {"  a\tb  c ", {"a", "b", "c"}},
         {"\"C:\\Program Files\\x.exe\" -new http://127.0.0.1",
          {"C:\\Program Files\\x.exe", "-new", "http://127.0.0.1"}},
-        {"a\\\\b c\\d", {"a\\\\b", "c\\d"}},             // backslashes not before a quote stay
-        {"a\\\"b", {"a\"b"}},                            // \" is a quote
-        {"a\\\\\"b c\"", {"a\\b c"}},                    // \\" is a backslash and a grouping quote
-        {"\"a\"\"b\" c", {"a\"b", "c"}},                 // a doubled quote inside a group
+        {"a\\\\b c\\d", {"a\\\\b", "c\\d"}},  // backslashes not before a quote stay
+        {"a\\\"b", {"a\"b"}},                 // \" is a quote
+        {"a\\\\\"b c\"", {"a\\b c"}},         // \\" is a backslash and a grouping quote
+        {"\"a\"\"b\" c", {"a\"b", "c"}},      // a doubled quote inside a group
         {"\"\"", {""}},
         {"x\"y z\"w", {"xy zw"}},
-        {" -new http://127.0.0.1", {"-new", "http://127.0.0.1"}}, // no registered program
+        {" -new http://127.0.0.1", {"-new", "http://127.0.0.1"}},  // no registered program
     };
     for (const Case& c : cases) EXPECT_EQ(platform::process::splitCommandLine(c.line), c.arguments) << c.line;
 }
 
-TEST(ProcessTest, WaitAndTerminateWholeGroup)
-{
+TEST(ProcessTest, WaitAndTerminateWholeGroup) {
     testsupport::TempDir dir;
     int error = 0;
     const std::string pidFile = dir.file("helper.pid");
@@ -53,7 +51,7 @@ TEST(ProcessTest, WaitAndTerminateWholeGroup)
     for (int i = 0; i < 200 && testsupport::readFile(pidFile).empty(); ++i) pt::sleepMilliseconds(10);
     const pid_t helper = std::stoi(testsupport::readFile(pidFile));
 
-    const Process copy = process; // another thread's view of the same process
+    const Process copy = process;  // another thread's view of the same process
     EXPECT_TRUE(copy.terminate());
     EXPECT_EQ(process.wait(5000), pt::kWaitObject0);
     EXPECT_EQ(copy.wait(0), pt::kWaitObject0);
@@ -67,8 +65,7 @@ TEST(ProcessTest, WaitAndTerminateWholeGroup)
     EXPECT_TRUE(gone);
 }
 
-TEST(ProcessTest, StartFailuresAndWorkingDirectory)
-{
+TEST(ProcessTest, StartFailuresAndWorkingDirectory) {
     int error = 0;
     EXPECT_FALSE(Process::start({"/no/such/program"}, "", error));
     EXPECT_EQ(error, ENOENT);
@@ -83,8 +80,7 @@ TEST(ProcessTest, StartFailuresAndWorkingDirectory)
     EXPECT_EQ(testsupport::readFile(dir.file("where")), dir.path().string() + "\n");
 }
 
-TEST(ResourcesTest, SectionOfAProgramFile)
-{
+TEST(ResourcesTest, SectionOfAProgramFile) {
     testsupport::TempDir dir;
     const std::string text = "[lumvane]\r\nproduct=From the section\r\n";
     testsupport::writeFile(dir.file("text.ini"), text);
@@ -99,10 +95,10 @@ TEST(ResourcesTest, SectionOfAProgramFile)
     testsupport::writeFile(dir.file("longer.ini"), text + std::string(5000, ';') + "\n");
     testsupport::run("objcopy --update-section .rsrc.JAVA.105=" + dir.file("longer.ini") + " " + dir.file("program"));
     EXPECT_EQ(platform::resources::readResource(dir.file("program"), "JAVA", 105)->size(), text.size() + 5001);
-    testsupport::run(dir.file("program")); // still runs
+    testsupport::run(dir.file("program"));  // still runs
 
     EXPECT_EQ(platform::resources::readOwnResource("JAVA", 105), std::nullopt);
     EXPECT_EQ(std::filesystem::path(platform::resources::ownProgramPath()).filename(), "launcher_tests");
 }
 
-} // namespace
+}  // namespace

@@ -18,31 +18,27 @@ using launchertest::TestLog;
 const launcher::ProbeTiming kQuick{0, 2000};
 
 // Default port `base`, then the range up to base + count - 1.
-launcher::PortSearch searchFrom(std::uint16_t base, int count)
-{
+launcher::PortSearch searchFrom(std::uint16_t base, int count) {
     return {base, static_cast<std::uint16_t>(base + 1), static_cast<std::uint16_t>(base + count)};
 }
 
-TEST(PortSearchTest, DefaultPortFree)
-{
+TEST(PortSearchTest, DefaultPortFree) {
     const std::uint16_t base = launchertest::freePortRun(4);
     ASSERT_NE(base, 0);
     TestLog log;
-    const launcher::PortChoice choice =
-        launcher::defineFreePort(log, searchFrom(base, 4));
+    const launcher::PortChoice choice = launcher::defineFreePort(log, searchFrom(base, 4));
     EXPECT_TRUE(choice.found);
     EXPECT_EQ(choice.port, base);
     EXPECT_FALSE(choice.addPortArgument);
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"  determining free port...", "  socket open",
-                                                       "  port " + std::to_string(base) + " is free"}));
+                                                     "  port " + std::to_string(base) + " is free"}));
     // Only tested: the port is free again for the server.
     const int again = launchertest::listenOn(base);
     EXPECT_GE(again, 0);
     ::close(again);
 }
 
-TEST(PortSearchTest, SkipsPortsHeldByOthers)
-{
+TEST(PortSearchTest, SkipsPortsHeldByOthers) {
     const std::uint16_t base = launchertest::freePortRun(5);
     ASSERT_NE(base, 0);
     // The default port and the first two of the range are taken.
@@ -50,8 +46,7 @@ TEST(PortSearchTest, SkipsPortsHeldByOthers)
     for (int offset : {0, 1, 2}) held.push_back(launchertest::listenOn(static_cast<std::uint16_t>(base + offset)));
     for (int fd : held) ASSERT_GE(fd, 0);
     TestLog log;
-    const launcher::PortChoice choice =
-        launcher::defineFreePort(log, searchFrom(base, 5));
+    const launcher::PortChoice choice = launcher::defineFreePort(log, searchFrom(base, 5));
     EXPECT_TRUE(choice.found);
     EXPECT_EQ(choice.port, base + 3);
     EXPECT_TRUE(choice.addPortArgument);
@@ -69,8 +64,7 @@ TEST(PortSearchTest, SkipsPortsHeldByOthers)
     for (int fd : held) ::close(fd);
 }
 
-TEST(CheckServerTest, IdentificationFoundAcrossBlocks)
-{
+TEST(CheckServerTest, IdentificationFoundAcrossBlocks) {
     // 250 bytes of header, then the identification split over the 256-byte boundary.
     const std::string head = "HTTP/1.0 200 OK\r\nX-Pad: " + std::string(250 - 24 - 2, 'p') + "\r\n";
     ASSERT_EQ(head.size(), 250u);
@@ -85,8 +79,7 @@ TEST(CheckServerTest, IdentificationFoundAcrossBlocks)
     EXPECT_EQ(startError, 0);
 }
 
-TEST(CheckServerTest, WrongOrMissingAnswer)
-{
+TEST(CheckServerTest, WrongOrMissingAnswer) {
     TestLog log;
     std::atomic<int> startError{0};
     {
@@ -111,8 +104,7 @@ TEST(CheckServerTest, WrongOrMissingAnswer)
     EXPECT_EQ(startError, 0) << "an answer that is not right is no start error";
 }
 
-TEST(ShutdownRequestTest, SendsTheWholeRequest)
-{
+TEST(ShutdownRequestTest, SendsTheWholeRequest) {
     ScriptedServer server({});
     TestLog log;
     launcher::sendShutdownRequest(log, server.port(), "GET /shutdown HTTP/1.0\r\n\r\n");
@@ -120,8 +112,8 @@ TEST(ShutdownRequestTest, SendsTheWholeRequest)
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0], "GET /shutdown HTTP/1.0\r\n\r\n");
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"  MainThread: shutdown server...", "  socket open, try connect",
-                                                       "  connect ok, send request:<GET /shutdown HTTP/1.0\r\n\r\n>",
-                                                       "  shutdown request sent."}));
+                                                     "  connect ok, send request:<GET /shutdown HTTP/1.0\r\n\r\n>",
+                                                     "  shutdown request sent."}));
 }
 
-} // namespace
+}  // namespace

@@ -11,34 +11,29 @@ namespace launchertest {
 
 class TestLog final : public logging::Logger {
 public:
-    void log(const char* text) noexcept override
-    {
+    void log(const char* text) noexcept override {
         std::lock_guard lock(m_lock);
         m_lines.emplace_back(text ? text : "(null)");
     }
-    std::vector<std::string> lines() const
-    {
+    std::vector<std::string> lines() const {
         std::lock_guard lock(m_lock);
         return m_lines;
     }
-    bool has(const std::string& line) const
-    {
+    bool has(const std::string& line) const {
         for (const std::string& l : lines()) {
             if (l == line) return true;
         }
         return false;
     }
     // True when `expected` appear in this order (other lines between them allowed).
-    bool inOrder(const std::vector<std::string>& expected) const
-    {
+    bool inOrder(const std::vector<std::string>& expected) const {
         std::size_t next = 0;
         for (const std::string& l : lines()) {
             if (next < expected.size() && l == expected[next]) ++next;
         }
         return next == expected.size();
     }
-    std::string text() const
-    {
+    std::string text() const {
         std::string all;
         for (const std::string& l : lines()) all += l + "\n";
         return all;
@@ -49,4 +44,4 @@ private:
     std::vector<std::string> m_lines;
 };
 
-} // namespace launchertest
+}  // namespace launchertest

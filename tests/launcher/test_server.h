@@ -19,8 +19,7 @@
 namespace launchertest {
 
 // Binds 127.0.0.1:port (0: any free one) and listens, or returns -1.
-inline int listenOn(std::uint16_t port, std::uint16_t* bound = nullptr)
-{
+inline int listenOn(std::uint16_t port, std::uint16_t* bound = nullptr) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     sockaddr_in address{};
@@ -40,8 +39,7 @@ inline int listenOn(std::uint16_t port, std::uint16_t* bound = nullptr)
 }
 
 // A run of `count` consecutive free ports (each checked by binding it).
-inline std::uint16_t freePortRun(int count)
-{
+inline std::uint16_t freePortRun(int count) {
     for (int attempt = 0; attempt < 200; ++attempt) {
         std::uint16_t base = 0;
         const int probe = listenOn(0, &base);
@@ -68,27 +66,23 @@ public:
 
     // Answers every connection with `parts`, after reading its request;
     // `holdOpenMs` keeps the connection open (silent) before closing.
-    ScriptedServer(std::vector<Part> parts, int holdOpenMs = 0) : m_parts(std::move(parts)), m_holdOpenMs(holdOpenMs)
-    {
+    ScriptedServer(std::vector<Part> parts, int holdOpenMs = 0) : m_parts(std::move(parts)), m_holdOpenMs(holdOpenMs) {
         m_fd = listenOn(0, &m_port);
         if (m_fd >= 0) m_thread = std::thread([this] { serve(); });
     }
-    ~ScriptedServer()
-    {
+    ~ScriptedServer() {
         m_stop = true;
         if (m_thread.joinable()) m_thread.join();
         if (m_fd >= 0) ::close(m_fd);
     }
     std::uint16_t port() const { return m_port; }
-    std::vector<std::string> requests() const
-    {
+    std::vector<std::string> requests() const {
         std::lock_guard lock(m_lock);
         return m_requests;
     }
 
 private:
-    void serve()
-    {
+    void serve() {
         while (!m_stop) {
             pollfd ready{m_fd, POLLIN, 0};
             if (::poll(&ready, 1, 50) != 1) continue;
@@ -121,4 +115,4 @@ private:
     std::vector<std::string> m_requests;
 };
 
-} // namespace launchertest
+}  // namespace launchertest

@@ -14,39 +14,46 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-std::string maxHeap(const std::string& settings, std::uint64_t megabytes)
-{
+std::string maxHeap(const std::string& settings, std::uint64_t megabytes) {
     launcher::IniConfig config;
     config.loadText("[webserver]\n" + settings);
     return jvmhost::maximumHeapText(config, megabytes);
 }
 
-TEST(VmOptionsTest, MaximumHeapFromPhysicalMemory)
-{
+TEST(VmOptionsTest, MaximumHeapFromPhysicalMemory) {
     struct Case {
         const char* settings;
         std::uint64_t megabytes;
         const char* heap;
     };
     const Case cases[] = {
-        {"", 64, "96"},       {"", 95, "96"},        {"", 96, "67"},   {"", 200, "140"},
-        {"", 256, "179"},     {"", 257, "256"},      {"", 512, "256"}, {"memoryMaxKoef=abc", 200, "140"},
-        {"memoryMaxKoef=0", 200, "140"},             {"memoryMaxKoef=0.009", 200, "140"},
-        {"memoryMaxKoef=0.5xyz", 200, "100"},        {"memoryMaxKoef=1.5", 100, "150"},
-        {"memoryMaxMin=32", 10, "32"},               {"memoryMaxMax=big", 1000, "big"}, // inserted unchecked
+        {"", 64, "96"},
+        {"", 95, "96"},
+        {"", 96, "67"},
+        {"", 200, "140"},
+        {"", 256, "179"},
+        {"", 257, "256"},
+        {"", 512, "256"},
+        {"memoryMaxKoef=abc", 200, "140"},
+        {"memoryMaxKoef=0", 200, "140"},
+        {"memoryMaxKoef=0.009", 200, "140"},
+        {"memoryMaxKoef=0.5xyz", 200, "100"},
+        {"memoryMaxKoef=1.5", 100, "150"},
+        {"memoryMaxMin=32", 10, "32"},
+        {"memoryMaxMax=big", 1000, "big"},  // inserted unchecked
     };
     for (const Case& c : cases) EXPECT_EQ(maxHeap(c.settings, c.megabytes), c.heap) << c.settings << " " << c.megabytes;
 }
 
-TEST(VmOptionsTest, OptionListInOrder)
-{
+TEST(VmOptionsTest, OptionListInOrder) {
     launcher::IniConfig config;
-    config.loadText("[webserver]\n"
-                    "memoryMin=32\n"
-                    "options=  -Xss1m   -Dx=y  \n"
-                    "[properties]\n"
-                    "trace=\n"
-                    "mode=fast\n");
+    config.loadText(
+        "[webserver]\n"
+        "memoryMin=32\n"
+        "options=  -Xss1m   -Dx=y  \n"
+        "[properties]\n"
+        "trace=\n"
+        "mode=fast\n");
     launchertest::TestLog log;
     const Strings options = jvmhost::launcherVmOptions(config, "/app/lib/a.jar:./b.jar", 512, log);
     EXPECT_EQ(options, (Strings{"-Xms32m", "-Xmx256m", "-Xss1m", "-Dx=y", "-Djava.class.path=/app/lib/a.jar:./b.jar",
@@ -60,18 +67,15 @@ TEST(VmOptionsTest, OptionListInOrder)
     EXPECT_TRUE(quiet.lines().empty());
 }
 
-TEST(VmOptionsTest, InitialHeapAboveMaximumIsRefused)
-{
+TEST(VmOptionsTest, InitialHeapAboveMaximumIsRefused) {
     struct Case {
         Strings options;
         bool consistent;
     };
     const Case cases[] = {
-        {{"-Xms64m", "-Xmx256m"}, true},
-        {{"-Xms256m", "-Xmx256m"}, true},
-        {{"-Xms512m", "-Xmx256m"}, false},
-        {{"-Xms512m", "-Xmx256m", "-Xmx1024m"}, true}, // the VM takes the last one
-        {{"-Xms512m", "-Xmxbigm"}, true},              // left to the VM, which refuses it
+        {{"-Xms64m", "-Xmx256m"}, true},   {{"-Xms256m", "-Xmx256m"}, true},
+        {{"-Xms512m", "-Xmx256m"}, false}, {{"-Xms512m", "-Xmx256m", "-Xmx1024m"}, true},  // the VM takes the last one
+        {{"-Xms512m", "-Xmxbigm"}, true},  // left to the VM, which refuses it
         {{"-Xms1g", "-Xmx256m"}, true},
     };
     for (const Case& c : cases) {
@@ -79,8 +83,7 @@ TEST(VmOptionsTest, InitialHeapAboveMaximumIsRefused)
     }
 }
 
-TEST(VmOptionsTest, ConfiguredRuntimeComesBeforeTheRegistry)
-{
+TEST(VmOptionsTest, ConfiguredRuntimeComesBeforeTheRegistry) {
     testsupport::TempDir dir;
     testsupport::writeFile(dir.file("none.reg"), "REGEDIT4\r\n\r\n[-HKEY_LOCAL_MACHINE\\Software\\JavaSoft]\r\n");
     testsupport::writeFile(dir.file("jre.reg"),
@@ -107,4 +110,4 @@ TEST(VmOptionsTest, ConfiguredRuntimeComesBeforeTheRegistry)
     EXPECT_EQ(jvmhost::launcherJvmLibrary(plain, "/opt/app/"), "");
 }
 
-} // namespace
+}  // namespace

@@ -15,24 +15,21 @@ namespace {
 
 namespace wh = platform::window_host;
 
-std::vector<wh::Message> g_seen; // touched by the test's own thread only (dispatch runs there)
+std::vector<wh::Message> g_seen;  // touched by the test's own thread only (dispatch runs there)
 
-wh::Result recordingProc(wh::Window window, std::uint32_t message, wh::WParam wParam, wh::LParam lParam)
-{
+wh::Result recordingProc(wh::Window window, std::uint32_t message, wh::WParam wParam, wh::LParam lParam) {
     g_seen.push_back({window, message, wParam, lParam});
     return 0;
 }
 
 class WindowHostTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         static const bool registered = wh::registerClass("window-host-test", recordingProc);
         ASSERT_TRUE(registered);
         g_seen.clear();
     }
-    wh::Window create(const std::string& title)
-    {
+    wh::Window create(const std::string& title) {
         std::uint32_t error = 0;
         const wh::Window window = wh::createWindow("window-host-test", title, error);
         EXPECT_NE(window, 0u);
@@ -40,16 +37,14 @@ protected:
         return window;
     }
     // Dispatches until the quit message; returns its code.
-    int loop()
-    {
+    int loop() {
         wh::Message message;
         while (wh::getMessage(message)) wh::dispatchMessage(message);
         return static_cast<int>(message.wParam);
     }
 };
 
-TEST_F(WindowHostTest, CreateDispatchDestroyAndQuit)
-{
+TEST_F(WindowHostTest, CreateDispatchDestroyAndQuit) {
     std::uint32_t error = 0;
     EXPECT_EQ(wh::createWindow("no-such-class", "", error), 0u);
     EXPECT_NE(error, 0u);
@@ -67,7 +62,7 @@ TEST_F(WindowHostTest, CreateDispatchDestroyAndQuit)
     EXPECT_FALSE(wh::removeTrayIcon(window, 1100));
 
     EXPECT_TRUE(wh::postMessage(window, wh::kWmUser + 1, 7, 8));
-    wh::postQuitMessage(3); // delivered only after what is already queued
+    wh::postQuitMessage(3);  // delivered only after what is already queued
     EXPECT_TRUE(wh::postMessage(window, wh::kWmUser + 2, 0, 0));
     EXPECT_EQ(loop(), 3);
     ASSERT_EQ(g_seen.size(), 3u);
@@ -83,8 +78,7 @@ TEST_F(WindowHostTest, CreateDispatchDestroyAndQuit)
     EXPECT_FALSE(wh::destroyWindow(window));
 }
 
-TEST_F(WindowHostTest, PostsFromManyThreadsKeepEachThreadsOrder)
-{
+TEST_F(WindowHostTest, PostsFromManyThreadsKeepEachThreadsOrder) {
     const wh::Window window = create("");
     constexpr int kThreads = 4;
     constexpr int kEach = 2000;
@@ -106,8 +100,7 @@ TEST_F(WindowHostTest, PostsFromManyThreadsKeepEachThreadsOrder)
     wh::destroyWindow(window);
 }
 
-TEST_F(WindowHostTest, AnotherProcessFindsTheWindowByClassAndTitle)
-{
+TEST_F(WindowHostTest, AnotherProcessFindsTheWindowByClassAndTitle) {
     const std::string title = "instance-" + std::to_string(getpid());
     const wh::Window window = create(title);
     const pid_t child = fork();
@@ -131,8 +124,7 @@ TEST_F(WindowHostTest, AnotherProcessFindsTheWindowByClassAndTitle)
     EXPECT_FALSE(wh::postToOtherInstance("window-host-test", title, wh::kWmUser + 5, 0, 0)) << "gone with its window";
 }
 
-TEST_F(WindowHostTest, TerminationSignalsBecomeTheExitCommand)
-{
+TEST_F(WindowHostTest, TerminationSignalsBecomeTheExitCommand) {
     const wh::Window window = create("");
     wh::routeExitSignals(window, 105);
     for (const int signal : {SIGTERM, SIGINT}) {
@@ -145,4 +137,4 @@ TEST_F(WindowHostTest, TerminationSignalsBecomeTheExitCommand)
     wh::destroyWindow(window);
 }
 
-} // namespace
+}  // namespace

@@ -95,10 +95,10 @@ TEST(MergeEngine, WidgetsGoIntoTheFeatureUnderTheRedirectedFolder) {
     ASSERT_EQ(e->closeModule(), 0);
     ASSERT_EQ(e->closeDatabase(true), 0) << e->errorDescription();
 
-    EXPECT_THAT(exportedRows(pkg, "Directory"),
-                IsSupersetOf({"WidgetsDir." + kG + "\tINSTALLDIR\tWidgets", "DocsDir." + kG + "\tWidgetsDir." + kG +
-                                                                               "\tdocs",
-                              "DeepDir." + kG + "\tDocsDir." + kG + "\tdeep", std::string("TARGETDIR\t\tSourceDir")}));
+    EXPECT_THAT(
+        exportedRows(pkg, "Directory"),
+        IsSupersetOf({"WidgetsDir." + kG + "\tINSTALLDIR\tWidgets", "DocsDir." + kG + "\tWidgetsDir." + kG + "\tdocs",
+                      "DeepDir." + kG + "\tDocsDir." + kG + "\tdeep", std::string("TARGETDIR\t\tSourceDir")}));
     EXPECT_EQ(exportedRows(pkg, "Directory").size(), 6u);
     // After the package's three, in the module's own order.
     EXPECT_THAT(exportedRows(pkg, "File"),
@@ -110,9 +110,9 @@ TEST(MergeEngine, WidgetsGoIntoTheFeatureUnderTheRedirectedFolder) {
                 IsSupersetOf({std::string("Complete\tMain"), "Complete\tWidgetCore." + kG, "Complete\tWidgetDocs." + kG,
                               "Complete\tWidgetDeep." + kG}));
     const auto sequence = exportedRows(pkg, "InstallExecuteSequence");
-    EXPECT_THAT(sequence, IsSupersetOf({"SetWidgetsFlag." + kG + "\tNOT Installed\t1001",
-                                        "SetWidgetsChain." + kG + "\t\t1002", "SetWidgetsEarly." + kG + "\t\t1399",
-                                        std::string("InstallFiles\t\t4000")}));
+    EXPECT_THAT(sequence,
+                IsSupersetOf({"SetWidgetsFlag." + kG + "\tNOT Installed\t1001", "SetWidgetsChain." + kG + "\t\t1002",
+                              "SetWidgetsEarly." + kG + "\t\t1399", std::string("InstallFiles\t\t4000")}));
     EXPECT_THAT(exportedRows(pkg, "WidgetSettings"), ElementsAre("colour\tblue", "size\t3"));
     // A row with a stream takes its data along.
     EXPECT_THAT(exportedRows(pkg, "Binary"), Contains("WidgetHelper\tBinary.WidgetHelper"));
@@ -171,21 +171,69 @@ TEST(MergeEngine, RefusedModulesLeaveThePackageAsItWas) {
         std::vector<std::string> said;
     };
     const std::vector<Case> cases = {
-        {"conflicting row", module("clash"), "Complete", "INSTALLDIR", 1033, false, platform::merge::kEFail,
+        {"conflicting row",
+         module("clash"),
+         "Complete",
+         "INSTALLDIR",
+         1033,
+         false,
+         platform::merge::kEFail,
          {"Clash." + kG, "'Property'", "'ALLUSERS'"}},
-        {"unmet dependency", module("needy"), "Complete", "INSTALLDIR", 1033, false, platform::merge::kEFail,
+        {"unmet dependency",
+         module("needy"),
+         "Complete",
+         "INSTALLDIR",
+         1033,
+         false,
+         platform::merge::kEFail,
          {"Needy." + kG, "requires module 'Widgets." + kG + "'", "2.0 or later", "ModuleDependency"}},
-        {"merged twice", module("widgets"), "Complete", "INSTALLDIR", 1033, true, platform::merge::kEFail,
+        {"merged twice",
+         module("widgets"),
+         "Complete",
+         "INSTALLDIR",
+         1033,
+         true,
+         platform::merge::kEFail,
          {"already merged"}},
-        {"unknown feature", module("widgets"), "Nowhere", "INSTALLDIR", 1033, false, platform::merge::kEFail,
+        {"unknown feature",
+         module("widgets"),
+         "Nowhere",
+         "INSTALLDIR",
+         1033,
+         false,
+         platform::merge::kEFail,
          {"feature 'Nowhere'"}},
-        {"unknown folder", module("widgets"), "Complete", "NOWHERE", 1033, false, platform::merge::kEFail,
+        {"unknown folder",
+         module("widgets"),
+         "Complete",
+         "NOWHERE",
+         1033,
+         false,
+         platform::merge::kEFail,
          {"folder 'NOWHERE'"}},
-        {"other language", module("widgets"), "Complete", "INSTALLDIR", 1031, false, platform::merge::kEInvalidArg,
+        {"other language",
+         module("widgets"),
+         "Complete",
+         "INSTALLDIR",
+         1031,
+         false,
+         platform::merge::kEInvalidArg,
          {"language 1031"}},
-        {"missing module", dir.file("absent.msm"), "Complete", "INSTALLDIR", 1033, false,
-         platform::merge::hresultFromWin32(2), {"absent.msm", "does not exist"}},
-        {"not a module", textFile, "Complete", "INSTALLDIR", 1033, false, platform::merge::hresultFromWin32(110),
+        {"missing module",
+         dir.file("absent.msm"),
+         "Complete",
+         "INSTALLDIR",
+         1033,
+         false,
+         platform::merge::hresultFromWin32(2),
+         {"absent.msm", "does not exist"}},
+        {"not a module",
+         textFile,
+         "Complete",
+         "INSTALLDIR",
+         1033,
+         false,
+         platform::merge::hresultFromWin32(110),
          {"notes.txt", "not a Windows Installer module"}},
     };
     int n = 0;

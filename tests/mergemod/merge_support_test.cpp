@@ -64,9 +64,8 @@ TEST(MergeSupport, EachModuleGetsItsOwnCabinetAndDisk) {
 
     // widgets: Sequence 3 to 6 on DiskId 2, gadgets 7 and 8 on DiskId 3; notes has no files
     // and its medium covers no Sequence.
-    EXPECT_THAT(exportedRows(pkg, "Media"),
-                ElementsAre("1\t2\t\t#media.cab\t\t", "2\t6\t\t#mmjre.cab\t\t", "3\t8\t\t#mmjre2.cab\t\t",
-                            "4\t8\t\t#mmjre3.cab\t\t"));
+    EXPECT_THAT(exportedRows(pkg, "Media"), ElementsAre("1\t2\t\t#media.cab\t\t", "2\t6\t\t#mmjre.cab\t\t",
+                                                        "3\t8\t\t#mmjre2.cab\t\t", "4\t8\t\t#mmjre3.cab\t\t"));
     for (const char* stream : {"mmjre.cab", "mmjre2.cab", "mmjre3.cab"}) {
         run("msiinfo extract '" + pkg + "' " + stream + " > '" + dir.file(stream) + "'");
         EXPECT_THAT(run("gcab -t '" + dir.file(stream) + "'"), Not(HasSubstr("error"))) << stream;

@@ -16,12 +16,15 @@ constexpr int kText = 0x0D00, kInt = 0x0502, kNullable = 0x1000, kKey = 0x2000;
 
 TableSchema moduleSchema() {
     return {"ModuleInstallExecuteSequence",
-            {{"Action", kKey | kText | 64}, {"Sequence", kNullable | kInt}, {"BaseAction", kNullable | kText | 64},
-             {"After", kNullable | kInt}, {"Condition", kNullable | kText | 255}}};
+            {{"Action", kKey | kText | 64},
+             {"Sequence", kNullable | kInt},
+             {"BaseAction", kNullable | kText | 64},
+             {"After", kNullable | kInt},
+             {"Condition", kNullable | kText | 255}}};
 }
 TableSchema targetSchema() {
-    return {"InstallExecuteSequence", {{"Action", kKey | kText | 72}, {"Condition", kNullable | kText | 255},
-                                       {"Sequence", kNullable | kInt}}};
+    return {"InstallExecuteSequence",
+            {{"Action", kKey | kText | 72}, {"Condition", kNullable | kText | 255}, {"Sequence", kNullable | kInt}}};
 }
 
 struct ModuleAction {
@@ -61,12 +64,12 @@ std::map<std::string, int> place(const std::vector<ModuleAction>& actions) {
 
 TEST(SequencePlacement, ActionsGoByNumberOrBesideTheirBase) {
     const auto placed = place({
-        {"InstallFiles", 3999, "", -1},      // the package's own stays where it is
+        {"InstallFiles", 3999, "", -1},  // the package's own stays where it is
         {"Numbered", 2500, "", -1},
         {"AfterCost", 0, "CostFinalize", 1},
         {"BeforeCost", 0, "CostFinalize", 0},
         {"NullAfterMeansAfter", 0, "Numbered", -1},
-        {"Chained", 0, "Chained2", 1},       // hangs on an action placed later in the list
+        {"Chained", 0, "Chained2", 1},  // hangs on an action placed later in the list
         {"Chained2", 0, "AfterCost", 1},
     });
     EXPECT_EQ(placed, (std::map<std::string, int>{{"Numbered", 2500},

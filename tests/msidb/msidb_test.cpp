@@ -103,8 +103,7 @@ TEST(View, FailuresAndExhaustion) {
     expectThrows([&] { View(database, "SELECT * FROM `Missing`"); }, "MsiDatabaseOpenView() fails",
                  ERROR_BAD_QUERY_SYNTAX);
     // A keyed table missing from the package cannot open its view.
-    expectThrows([&] { FileTable(database).find("a.txt"); }, "MsiDatabaseOpenView() fails",
-                 ERROR_BAD_QUERY_SYNTAX);
+    expectThrows([&] { FileTable(database).find("a.txt"); }, "MsiDatabaseOpenView() fails", ERROR_BAD_QUERY_SYNTAX);
 
     View view(database, "SELECT * FROM `Property`");
     Record record;
@@ -172,8 +171,7 @@ TEST(Record, FieldsAndTheirFailures) {
     EXPECT_TRUE(record.isNull(1));
     expectThrows([&] { record.dataSize(1); }, "MsiRecordDataSize fails", 0);
     EXPECT_EQ(record.dataSize(3), 3u);
-    expectThrows([&] { record.setStream(4, "/nonexistent/file"); }, "MsiRecordSetStream() fails",
-                 ERROR_FILE_NOT_FOUND);
+    expectThrows([&] { record.setStream(4, "/nonexistent/file"); }, "MsiRecordSetStream() fails", ERROR_FILE_NOT_FOUND);
     // A copy holds no record of its own.
     Record copy(record);
     EXPECT_EQ(copy.handle(), 0u);
@@ -439,11 +437,19 @@ TEST(Database, NonAsciiTextReadBackByMsidump) {
     const std::string clef = "\xed\xa0\xb4\xed\xb4\x9e";
     {
         Database database(path, OpenMode::Transact);
-        PropertyTable(database).save(PropertyRow("Name", "Gr\xc3\xbc\xc3\x9f" "e " + clef));
-        EXPECT_EQ(PropertyTable(database).find("Name").value(), "Gr\xc3\xbc\xc3\x9f" "e " + clef);
+        PropertyTable(database).save(PropertyRow("Name",
+                                                 "Gr\xc3\xbc\xc3\x9f"
+                                                 "e " +
+                                                     clef));
+        EXPECT_EQ(PropertyTable(database).find("Name").value(),
+                  "Gr\xc3\xbc\xc3\x9f"
+                  "e " +
+                      clef);
         database.commit();
     }
     run("cd '" + dir.path().string() + "' && mkdir -p dump && msidump -d dump '" + path + "' >/dev/null");
-    EXPECT_NE(readFile(dir.file("dump/Property.idt")).find("Name\tGr\xc3\xbc\xc3\x9f" "e \xf0\x9d\x84\x9e"),
+    EXPECT_NE(readFile(dir.file("dump/Property.idt"))
+                  .find("Name\tGr\xc3\xbc\xc3\x9f"
+                        "e \xf0\x9d\x84\x9e"),
               std::string::npos);
 }

@@ -14,8 +14,8 @@
 namespace {
 
 using namespace cabtest;
-using platform::cabinet::CabinetReadError;
 using platform::cabinet::CabinetReader;
+using platform::cabinet::CabinetReadError;
 namespace fs = std::filesystem;
 using testing::HasSubstr;
 

@@ -37,16 +37,24 @@ TEST(OpenPlan, FlagsTranslateToCreationTerms) {
         {WriteOnly, W, Access::Write, false, true, Disposition::OpenExisting, false, false, false, false, false},
         {ReadWrite, R | W, Access::ReadWrite, true, true, Disposition::OpenExisting, false, false, false, false, false},
         {AccessMask, 0, Access::Read, true, false, Disposition::OpenExisting, false, false, false, false, false},
-        {ReadWrite | Create | Exclusive | Binary, R | W, Access::ReadWrite, true, true, Disposition::CreateNew, false, false, false, false, false},
-        {ReadWrite | Create | Truncate, R, Access::ReadWrite, true, false, Disposition::CreateAlways, false, false, false, false, false},
-        {WriteOnly | Create, 0, Access::Write, false, false, Disposition::OpenAlways, false, false, false, false, false},
-        {WriteOnly | Truncate, 0, Access::Write, false, false, Disposition::TruncateExisting, false, false, false, false, false},
-        {ReadWrite | Create | ShortLived | Temporary, 0, Access::ReadWrite, false, false, Disposition::OpenAlways, true, true, false, false, false},
+        {ReadWrite | Create | Exclusive | Binary, R | W, Access::ReadWrite, true, true, Disposition::CreateNew, false,
+         false, false, false, false},
+        {ReadWrite | Create | Truncate, R, Access::ReadWrite, true, false, Disposition::CreateAlways, false, false,
+         false, false, false},
+        {WriteOnly | Create, 0, Access::Write, false, false, Disposition::OpenAlways, false, false, false, false,
+         false},
+        {WriteOnly | Truncate, 0, Access::Write, false, false, Disposition::TruncateExisting, false, false, false,
+         false, false},
+        {ReadWrite | Create | ShortLived | Temporary, 0, Access::ReadWrite, false, false, Disposition::OpenAlways, true,
+         true, false, false, false},
         // Without the create flag short-lived and temporary mean nothing.
-        {ReadWrite | ShortLived | Temporary, 0, Access::ReadWrite, false, false, Disposition::OpenExisting, false, false, false, false, false},
+        {ReadWrite | ShortLived | Temporary, 0, Access::ReadWrite, false, false, Disposition::OpenExisting, false,
+         false, false, false, false},
         {ReadOnly | Random, 0, Access::Read, true, false, Disposition::OpenExisting, false, false, true, false, false},
-        {ReadOnly | Sequential, 0, Access::Read, true, false, Disposition::OpenExisting, false, false, false, true, false},
-        {WriteOnly | Append | Create, W, Access::Write, false, true, Disposition::OpenAlways, false, false, false, false, true},
+        {ReadOnly | Sequential, 0, Access::Read, true, false, Disposition::OpenExisting, false, false, false, true,
+         false},
+        {WriteOnly | Append | Create, W, Access::Write, false, true, Disposition::OpenAlways, false, false, false,
+         false, true},
     };
     for (const PlanRow& row : rows) {
         SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << row.flags << " perms 0x" << row.perms);
@@ -84,7 +92,8 @@ protected:
         return std::string(b.begin(), b.end());
     }
     void write(fio::Handle h, const std::string& text) {
-        ASSERT_EQ(io.write(h, text.data(), static_cast<std::uint32_t>(text.size()), err), static_cast<std::int64_t>(text.size()));
+        ASSERT_EQ(io.write(h, text.data(), static_cast<std::uint32_t>(text.size()), err),
+                  static_cast<std::int64_t>(text.size()));
     }
     void close(fio::Handle h) { ASSERT_EQ(io.close(h, err), 0); }
 };
@@ -225,7 +234,8 @@ TEST(FileStamp, ReadsLocalTimeAndAttributes) {
     std::tm when{};
     when.tm_year = 99, when.tm_mon = 11, when.tm_mday = 31, when.tm_hour = 23, when.tm_min = 58, when.tm_sec = 7;
     when.tm_isdst = -1;
-    fs::last_write_time(file, std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(std::mktime(&when))));
+    fs::last_write_time(file,
+                        std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(std::mktime(&when))));
     fio::FileStamp stamp;
     int err = 0;
     ASSERT_TRUE(fio::readFileStamp(file, stamp, err));

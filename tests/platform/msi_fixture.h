@@ -29,14 +29,15 @@ inline std::string makePackage(const TempDir& dir, const std::string& name, int 
         const std::string idt = dir.file("_ForceCodepage.idt");
         writeFile(idt, "\r\n\r\n" + std::to_string(codepage) + "\t_ForceCodepage\r\n");
     }
-    EXPECT_EQ(sql(database, "CREATE TABLE `Property` (`Property` CHAR(72) NOT NULL, `Value` CHAR(0) NOT NULL "
-                            "PRIMARY KEY `Property`)"),
+    EXPECT_EQ(sql(database,
+                  "CREATE TABLE `Property` (`Property` CHAR(72) NOT NULL, `Value` CHAR(0) NOT NULL "
+                  "PRIMARY KEY `Property`)"),
               ERROR_SUCCESS);
-    EXPECT_EQ(sql(database, "CREATE TABLE `Binary` (`Name` CHAR(72) NOT NULL, `Data` OBJECT NOT NULL "
-                            "PRIMARY KEY `Name`)"),
+    EXPECT_EQ(sql(database,
+                  "CREATE TABLE `Binary` (`Name` CHAR(72) NOT NULL, `Data` OBJECT NOT NULL "
+                  "PRIMARY KEY `Name`)"),
               ERROR_SUCCESS);
-    EXPECT_EQ(sql(database, "INSERT INTO `Property` (`Property`, `Value`) VALUES ('Existing', 'old')"),
-              ERROR_SUCCESS);
+    EXPECT_EQ(sql(database, "INSERT INTO `Property` (`Property`, `Value`) VALUES ('Existing', 'old')"), ERROR_SUCCESS);
     EXPECT_EQ(MsiDatabaseCommit(database), ERROR_SUCCESS);
     EXPECT_EQ(MsiCloseHandle(database), ERROR_SUCCESS);
     if (codepage != 0) run("msibuild '" + path + "' -i '" + dir.file("_ForceCodepage.idt") + "'");

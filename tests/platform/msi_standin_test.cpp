@@ -5,7 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-
 using namespace testsupport;
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
@@ -74,8 +73,9 @@ TEST_P(PersistModes, ChangesReachTheFileOnlyOnCommit) {
 
     MSIHANDLE database = open(path, mode);
     if (creates) {
-        ASSERT_EQ(sql(database, "CREATE TABLE `Property` (`Property` CHAR(72) NOT NULL, `Value` CHAR(0) NOT NULL "
-                                "PRIMARY KEY `Property`)"),
+        ASSERT_EQ(sql(database,
+                      "CREATE TABLE `Property` (`Property` CHAR(72) NOT NULL, `Value` CHAR(0) NOT NULL "
+                      "PRIMARY KEY `Property`)"),
                   ERROR_SUCCESS);
     }
     const MSIHANDLE row = propertyRecord("Added", "1");
@@ -85,8 +85,9 @@ TEST_P(PersistModes, ChangesReachTheFileOnlyOnCommit) {
 
     database = open(path, mode);
     if (creates) {
-        ASSERT_EQ(sql(database, "CREATE TABLE `Property` (`Property` CHAR(72) NOT NULL, `Value` CHAR(0) NOT NULL "
-                                "PRIMARY KEY `Property`)"),
+        ASSERT_EQ(sql(database,
+                      "CREATE TABLE `Property` (`Property` CHAR(72) NOT NULL, `Value` CHAR(0) NOT NULL "
+                      "PRIMARY KEY `Property`)"),
                   ERROR_SUCCESS);
     }
     ASSERT_EQ(assign(database, "Property", row), ERROR_SUCCESS);
@@ -109,8 +110,7 @@ TEST(MsiDatabase, CreateWithoutCommitLeavesNoFile) {
     EXPECT_FALSE(std::filesystem::exists(path));
     MSIHANDLE database = 0;
     EXPECT_EQ(MsiOpenDatabaseA(dir.file("missing.msi").c_str(), MSIDBOPEN_READONLY, &database), ERROR_OPEN_FAILED);
-    EXPECT_EQ(MsiOpenDatabaseA(dir.file("no/such/dir.msi").c_str(), MSIDBOPEN_CREATE, &database),
-              ERROR_CREATE_FAILED);
+    EXPECT_EQ(MsiOpenDatabaseA(dir.file("no/such/dir.msi").c_str(), MSIDBOPEN_CREATE, &database), ERROR_CREATE_FAILED);
 }
 
 TEST(MsiDatabase, ReadOnlyRefusesEveryWrite) {
@@ -387,8 +387,9 @@ TEST(MsiViewModify, ShortColumnOverflowIsRefusedWithoutAPartialRow) {
     TempDir dir;
     const std::string path = makePackage(dir, "short.msi");
     const MSIHANDLE database = open(path, MSIDBOPEN_TRANSACT);
-    ASSERT_EQ(sql(database, "CREATE TABLE `F` (`K` CHAR(20) NOT NULL, `S` SHORT NOT NULL, `L` SHORT NOT NULL "
-                            "PRIMARY KEY `K`)"),
+    ASSERT_EQ(sql(database,
+                  "CREATE TABLE `F` (`K` CHAR(20) NOT NULL, `S` SHORT NOT NULL, `L` SHORT NOT NULL "
+                  "PRIMARY KEY `K`)"),
               ERROR_SUCCESS);
     MSIHANDLE view = 0;
     ASSERT_EQ(MsiDatabaseOpenViewA(database, "SELECT * FROM `F`", &view), ERROR_SUCCESS);

@@ -10,9 +10,7 @@ namespace {
 
 class NoHandleLeftOpen : public ::testing::Environment {
 public:
-    void TearDown() override {
-        EXPECT_EQ(MsiCloseAllHandles(), 0u) << "Windows Installer handles were left open";
-    }
+    void TearDown() override { EXPECT_EQ(MsiCloseAllHandles(), 0u) << "Windows Installer handles were left open"; }
 };
 
 // Registered before main runs; GoogleTest owns the environment from here on.

@@ -39,17 +39,13 @@ struct TableShape {
 // Parameter names in test output instead of raw bytes.
 void PrintTo(const TableShape& shape, std::ostream* out) { *out << shape.name; }
 
-std::vector<ColumnShape> sequenceColumns()
-{
-    return {{"Action", Kind::Text, NotNull},
-            {"Condition", Kind::Text, Nullable},
-            {"Sequence", Kind::Int2, Nullable}};
+std::vector<ColumnShape> sequenceColumns() {
+    return {{"Action", Kind::Text, NotNull}, {"Condition", Kind::Text, Nullable}, {"Sequence", Kind::Int2, Nullable}};
 }
 
 // File and Media numbering and Java action types come from 32-bit callers' values, hence the
 // 4-byte integers there.
-const std::vector<TableShape>& tableShapes()
-{
+const std::vector<TableShape>& tableShapes() {
     static const std::vector<TableShape> shapes = {
         {"Directory",
          {{"Directory", Kind::Text, NotNull},
@@ -98,9 +94,7 @@ const std::vector<TableShape>& tableShapes()
           {"VolumeLabel", Kind::Text, Nullable},
           {"Source", Kind::Text, Nullable}},
          {"DiskId"}},
-        {"Property",
-         {{"Property", Kind::Text, NotNull}, {"Value", Kind::Text, NotNull}},
-         {"Property"}},
+        {"Property", {{"Property", Kind::Text, NotNull}, {"Value", Kind::Text, NotNull}}, {"Property"}},
         {"Shortcut",
          {{"Shortcut", Kind::Text, NotNull},
           {"Directory_", Kind::Text, NotNull},
@@ -174,29 +168,24 @@ const std::vector<TableShape>& tableShapes()
     return shapes;
 }
 
-Kind kindOf(const std::string& type)
-{
-    if (quenlo_test::isStream(type))
-        return Kind::Stream;
+Kind kindOf(const std::string& type) {
+    if (quenlo_test::isStream(type)) return Kind::Stream;
     switch (quenlo_test::integerBytes(type)) {
-    case 2:
-        return Kind::Int2;
-    case 4:
-        return Kind::Int4;
-    default:
-        return Kind::Text;
+        case 2:
+            return Kind::Int2;
+        case 4:
+            return Kind::Int4;
+        default:
+            return Kind::Text;
     }
 }
 
-const MsiDump& templateDump()
-{
-    static const MsiDump dump =
-        quenlo_test::dumpPackage(QUENLO_MSIDUMP, QUENLO_MSIINFO, QUENLO_TEMPLATE_MSI);
+const MsiDump& templateDump() {
+    static const MsiDump dump = quenlo_test::dumpPackage(QUENLO_MSIDUMP, QUENLO_MSIINFO, QUENLO_TEMPLATE_MSI);
     return dump;
 }
 
-const IdtTable* findTable(const std::string& name)
-{
+const IdtTable* findTable(const std::string& name) {
     const auto& tables = templateDump().tables;
     const auto it = tables.find(name);
     return it == tables.end() ? nullptr : &it->second;
@@ -206,8 +195,7 @@ const IdtTable* findTable(const std::string& name)
 
 class TemplateTable : public ::testing::TestWithParam<TableShape> {};
 
-TEST_P(TemplateTable, HasTheSchemaColumnsInOrder)
-{
+TEST_P(TemplateTable, HasTheSchemaColumnsInOrder) {
     const TableShape& shape = GetParam();
     const IdtTable* table = findTable(shape.name);
     ASSERT_NE(table, nullptr) << "template lacks table " << shape.name;
@@ -218,28 +206,23 @@ TEST_P(TemplateTable, HasTheSchemaColumnsInOrder)
         SCOPED_TRACE(std::string(shape.name) + "." + expected.name);
         EXPECT_EQ(actual.name, expected.name) << "column " << i + 1;
         EXPECT_EQ(kindOf(actual.type), expected.kind) << "type " << actual.type;
-        EXPECT_EQ(quenlo_test::isNullable(actual.type), expected.null == Nullable)
-            << "type " << actual.type;
+        EXPECT_EQ(quenlo_test::isNullable(actual.type), expected.null == Nullable) << "type " << actual.type;
     }
     EXPECT_EQ(table->keys, std::vector<std::string>(shape.keys.begin(), shape.keys.end()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Schema, TemplateTable, ::testing::ValuesIn(tableShapes()),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             name.erase(std::remove(name.begin(), name.end(), '_'), name.end());
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Schema, TemplateTable, ::testing::ValuesIn(tableShapes()), [](const auto& info) {
+    std::string name = info.param.name;
+    name.erase(std::remove(name.begin(), name.end(), '_'), name.end());
+    return name;
+});
 
-TEST(TemplatePackage, HoldsExactlyTheExpectedTablesAsBothReadersSeeThem)
-{
+TEST(TemplatePackage, HoldsExactlyTheExpectedTablesAsBothReadersSeeThem) {
     std::set<std::string> expected;
-    for (const auto& shape : tableShapes())
-        expected.insert(shape.name);
+    for (const auto& shape : tableShapes()) expected.insert(shape.name);
 
     std::set<std::string> dumped;
-    for (const auto& [name, table] : templateDump().tables)
-        dumped.insert(name);
+    for (const auto& [name, table] : templateDump().tables) dumped.insert(name);
     EXPECT_EQ(dumped, expected);
 
     // msiinfo also lists the summary information and code page streams.
@@ -251,25 +234,22 @@ TEST(TemplatePackage, HoldsExactlyTheExpectedTablesAsBothReadersSeeThem)
 
 // --- contents the builder must not collide with ---------------------------------------
 
-TEST(TemplatePackage, LeavesTheBuildersTablesEmpty)
-{
+TEST(TemplatePackage, LeavesTheBuildersTablesEmpty) {
     // Rows here would be silently merged into every package, or replaced by the builder's.
-    for (const char* name : {"Directory", "Component", "Feature", "FeatureComponents",
-                             "CreateFolder", "File", "Media", "Shortcut", "Upgrade", "Binary",
-                             "Icon", "CustomAction", "JavaAction", "RemoveFile", "Registry"}) {
+    for (const char* name :
+         {"Directory", "Component", "Feature", "FeatureComponents", "CreateFolder", "File", "Media", "Shortcut",
+          "Upgrade", "Binary", "Icon", "CustomAction", "JavaAction", "RemoveFile", "Registry"}) {
         const IdtTable* table = findTable(name);
         ASSERT_NE(table, nullptr) << name;
         EXPECT_TRUE(table->rows.empty()) << name << " has " << table->rows.size() << " rows";
     }
 }
 
-TEST(TemplatePackage, LeavesTheProductIdentityToTheCaller)
-{
+TEST(TemplatePackage, LeavesTheProductIdentityToTheCaller) {
     const IdtTable* property = findTable("Property");
     ASSERT_NE(property, nullptr);
-    const std::set<std::string> callerOwned = {"ProductCode",  "ProductName",
-                                               "ProductVersion", "Manufacturer",
-                                               "ProductLanguage", "UpgradeCode"};
+    const std::set<std::string> callerOwned = {"ProductCode",  "ProductName",     "ProductVersion",
+                                               "Manufacturer", "ProductLanguage", "UpgradeCode"};
     for (const auto& row : property->rows) {
         const std::string& name = property->value(row, "Property");
         EXPECT_EQ(callerOwned.count(name), 0u) << "template sets " << name;
@@ -281,37 +261,35 @@ TEST(TemplatePackage, LeavesTheProductIdentityToTheCaller)
 
 struct SequenceShape {
     const char* table;
-    std::vector<const char*> ordered; // must all be present, in this order
+    std::vector<const char*> ordered;  // must all be present, in this order
 };
 
-const std::vector<SequenceShape>& sequenceShapes()
-{
+const std::vector<SequenceShape>& sequenceShapes() {
     static const std::vector<SequenceShape> shapes = {
-        {"InstallExecuteSequence",
-         {"FindRelatedProducts", "CostInitialize", "FileCost", "CostFinalize",
-          "MigrateFeatureStates", "InstallValidate", "RemoveExistingProducts",
-          "InstallInitialize", "ProcessComponents", "UnpublishFeatures", "RemoveShortcuts",
-          "RemoveFiles", "RemoveFolders", "CreateFolders", "InstallFiles", "CreateShortcuts",
-          "RegisterProduct", "PublishFeatures", "PublishProduct", "InstallFinalize"}},
+        {"InstallExecuteSequence", {"FindRelatedProducts",    "CostInitialize",       "FileCost",
+                                    "CostFinalize",           "MigrateFeatureStates", "InstallValidate",
+                                    "RemoveExistingProducts", "InstallInitialize",    "ProcessComponents",
+                                    "UnpublishFeatures",      "RemoveShortcuts",      "RemoveFiles",
+                                    "RemoveFolders",          "CreateFolders",        "InstallFiles",
+                                    "CreateShortcuts",        "RegisterProduct",      "PublishFeatures",
+                                    "PublishProduct",         "InstallFinalize"}},
         {"InstallUISequence",
-         {"FindRelatedProducts", "CostInitialize", "FileCost", "CostFinalize",
-          "MigrateFeatureStates", "ExecuteAction"}},
+         {"FindRelatedProducts", "CostInitialize", "FileCost", "CostFinalize", "MigrateFeatureStates",
+          "ExecuteAction"}},
         {"AdminUISequence", {"CostInitialize", "FileCost", "CostFinalize", "ExecuteAction"}},
         {"AdminExecuteSequence",
-         {"CostInitialize", "FileCost", "CostFinalize", "InstallValidate", "InstallInitialize",
-          "InstallAdminPackage", "InstallFiles", "InstallFinalize"}},
+         {"CostInitialize", "FileCost", "CostFinalize", "InstallValidate", "InstallInitialize", "InstallAdminPackage",
+          "InstallFiles", "InstallFinalize"}},
         {"AdvtExecuteSequence",
-         {"CostInitialize", "CostFinalize", "InstallValidate", "InstallInitialize",
-          "CreateShortcuts", "PublishFeatures", "PublishProduct", "InstallFinalize"}},
+         {"CostInitialize", "CostFinalize", "InstallValidate", "InstallInitialize", "CreateShortcuts",
+          "PublishFeatures", "PublishProduct", "InstallFinalize"}},
     };
     return shapes;
 }
 
-std::map<std::string, int> sequenceNumbers(const IdtTable& table)
-{
+std::map<std::string, int> sequenceNumbers(const IdtTable& table) {
     std::map<std::string, int> numbers;
-    for (const auto& row : table.rows)
-        numbers[table.value(row, "Action")] = std::stoi(table.value(row, "Sequence"));
+    for (const auto& row : table.rows) numbers[table.value(row, "Action")] = std::stoi(table.value(row, "Sequence"));
     return numbers;
 }
 
@@ -319,8 +297,7 @@ void PrintTo(const SequenceShape& shape, std::ostream* out) { *out << shape.tabl
 
 class TemplateSequence : public ::testing::TestWithParam<SequenceShape> {};
 
-TEST_P(TemplateSequence, RunsTheStandardActionsInOrder)
-{
+TEST_P(TemplateSequence, RunsTheStandardActionsInOrder) {
     const SequenceShape& shape = GetParam();
     const IdtTable* table = findTable(shape.table);
     ASSERT_NE(table, nullptr) << shape.table;
@@ -345,8 +322,7 @@ TEST_P(TemplateSequence, RunsTheStandardActionsInOrder)
 INSTANTIATE_TEST_SUITE_P(Standard, TemplateSequence, ::testing::ValuesIn(sequenceShapes()),
                          [](const auto& info) { return std::string(info.param.table); });
 
-TEST(TemplatePackage, LeavesTheJavaActionSlotAfterInstallFinalize)
-{
+TEST(TemplatePackage, LeavesTheJavaActionSlotAfterInstallFinalize) {
     // The builder schedules its Java dispatcher at 6605, "NOT Installed". It must run after
     // InstallFinalize, when the files are in place, and nothing of the template may sit on
     // or after that slot.
@@ -356,24 +332,20 @@ TEST(TemplatePackage, LeavesTheJavaActionSlotAfterInstallFinalize)
     const auto numbers = sequenceNumbers(*table);
     EXPECT_EQ(numbers.count("JavaAction"), 0u);
     ASSERT_EQ(numbers.count("InstallFinalize"), 1u);
-    for (const auto& [action, number] : numbers)
-        EXPECT_LT(number, javaActionSlot) << action;
+    for (const auto& [action, number] : numbers) EXPECT_LT(number, javaActionSlot) << action;
 }
 
 // --- _Validation ----------------------------------------------------------------------
 
-std::vector<std::string> splitSemicolons(const std::string& text)
-{
+std::vector<std::string> splitSemicolons(const std::string& text) {
     std::vector<std::string> parts;
     std::istringstream in(text);
     std::string part;
-    while (std::getline(in, part, ';'))
-        parts.push_back(part);
+    while (std::getline(in, part, ';')) parts.push_back(part);
     return parts;
 }
 
-TEST(TemplateValidation, DescribesEveryColumnOfEveryTableOnce)
-{
+TEST(TemplateValidation, DescribesEveryColumnOfEveryTableOnce) {
     const IdtTable* validation = findTable("_Validation");
     ASSERT_NE(validation, nullptr);
     std::map<std::pair<std::string, std::string>, int> described;
@@ -384,8 +356,8 @@ TEST(TemplateValidation, DescribesEveryColumnOfEveryTableOnce)
         for (const auto& column : table.columns) {
             const auto it = described.find({name, column.name});
             EXPECT_TRUE(it != described.end() && it->second == 1)
-                << name << "." << column.name << " is described "
-                << (it == described.end() ? 0 : it->second) << " times";
+                << name << "." << column.name << " is described " << (it == described.end() ? 0 : it->second)
+                << " times";
         }
     }
     for (const auto& [key, count] : described) {
@@ -395,8 +367,7 @@ TEST(TemplateValidation, DescribesEveryColumnOfEveryTableOnce)
     }
 }
 
-TEST(TemplateValidation, AgreesWithTheColumnTypes)
-{
+TEST(TemplateValidation, AgreesWithTheColumnTypes) {
     const IdtTable* validation = findTable("_Validation");
     ASSERT_NE(validation, nullptr);
     for (const auto& row : validation->rows) {
@@ -404,8 +375,7 @@ TEST(TemplateValidation, AgreesWithTheColumnTypes)
         const std::string& columnName = validation->value(row, "Column");
         SCOPED_TRACE(tableName + "." + columnName);
         const IdtTable* table = findTable(tableName);
-        if (table == nullptr || table->column(columnName) == nullptr)
-            continue; // reported by the coverage test
+        if (table == nullptr || table->column(columnName) == nullptr) continue;  // reported by the coverage test
         const std::string& type = table->column(columnName)->type;
 
         const std::string& nullable = validation->value(row, "Nullable");
@@ -438,8 +408,7 @@ TEST(TemplateValidation, AgreesWithTheColumnTypes)
     }
 }
 
-TEST(TemplateValidation, ForeignKeysPointAtExistingKeyColumns)
-{
+TEST(TemplateValidation, ForeignKeysPointAtExistingKeyColumns) {
     const IdtTable* validation = findTable("_Validation");
     ASSERT_NE(validation, nullptr);
     int foreignKeys = 0;
@@ -448,8 +417,7 @@ TEST(TemplateValidation, ForeignKeysPointAtExistingKeyColumns)
         const std::string& keyColumn = validation->value(row, "KeyColumn");
         SCOPED_TRACE(validation->value(row, "Table") + "." + validation->value(row, "Column"));
         EXPECT_EQ(keyTables.empty(), keyColumn.empty()) << "KeyTable and KeyColumn go together";
-        if (keyTables.empty())
-            continue;
+        if (keyTables.empty()) continue;
         ++foreignKeys;
         const size_t column = std::stoul(keyColumn);
         for (const auto& keyTableName : splitSemicolons(keyTables)) {
@@ -463,4 +431,4 @@ TEST(TemplateValidation, ForeignKeysPointAtExistingKeyColumns)
     EXPECT_GT(foreignKeys, 0);
 }
 
-} // namespace
+}  // namespace

@@ -28,7 +28,8 @@ UINT callAction(msidb::Database& database, MSIHANDLE session, const std::string&
                 const std::string& target, const std::string& workFolder) {
     const std::string path = workFolder + "action-" + source;
     if (!extractStream(database, "SELECT `Name`, `Data` FROM `Binary` WHERE `Name` = ?", source, 2, path)) {
-        throw InstallError("the custom action " + action + " needs the Binary row \"" + source + "\", which is missing");
+        throw InstallError("the custom action " + action + " needs the Binary row \"" + source +
+                           "\", which is missing");
     }
     std::string why;
     auto library = platform::DynamicLibrary::load(path, &why);

@@ -58,13 +58,12 @@ std::map<std::string, std::string> resolveDirectories(const std::vector<Director
 
 Properties standardFolders(const std::string& targetRoot) {
     static constexpr const char* kFolders[] = {
-        "AdminToolsFolder", "AppDataFolder",       "CommonAppDataFolder", "CommonFiles64Folder",
-        "CommonFilesFolder", "DesktopFolder",      "FavoritesFolder",     "FontsFolder",
-        "LocalAppDataFolder", "MyPicturesFolder",  "NetHoodFolder",       "PersonalFolder",
-        "PrintHoodFolder",   "ProgramFiles64Folder", "ProgramFilesFolder", "ProgramMenuFolder",
-        "RecentFolder",      "SendToFolder",       "StartMenuFolder",     "StartupFolder",
-        "System16Folder",    "System64Folder",     "SystemFolder",        "TempFolder",
-        "TemplateFolder",    "WindowsFolder",
+        "AdminToolsFolder",  "AppDataFolder",   "CommonAppDataFolder", "CommonFiles64Folder",  "CommonFilesFolder",
+        "DesktopFolder",     "FavoritesFolder", "FontsFolder",         "LocalAppDataFolder",   "MyPicturesFolder",
+        "NetHoodFolder",     "PersonalFolder",  "PrintHoodFolder",     "ProgramFiles64Folder", "ProgramFilesFolder",
+        "ProgramMenuFolder", "RecentFolder",    "SendToFolder",        "StartMenuFolder",      "StartupFolder",
+        "System16Folder",    "System64Folder",  "SystemFolder",        "TempFolder",           "TemplateFolder",
+        "WindowsFolder",
     };
     constexpr std::string_view kSuffix = "Folder";
     Properties folders;

@@ -75,14 +75,16 @@ InstallCounts installFiles(msidb::Database& database, const std::map<std::string
     for (const auto& row : readRows(database, "Media", "SELECT `LastSequence`, `Cabinet` FROM `Media`", 2)) {
         media.push_back({toInteger(row[0], "LastSequence"), row[1]});
     }
-    std::sort(media.begin(), media.end(), [](const Media& a, const Media& b) { return a.lastSequence < b.lastSequence; });
+    std::sort(media.begin(), media.end(),
+              [](const Media& a, const Media& b) { return a.lastSequence < b.lastSequence; });
 
     struct File {
         std::string key, component, name;
         int sequence;
     };
     std::vector<File> files;
-    for (const auto& row : readRows(database, "File", "SELECT `File`, `Component_`, `FileName`, `Sequence` FROM `File`", 4)) {
+    for (const auto& row :
+         readRows(database, "File", "SELECT `File`, `Component_`, `FileName`, `Sequence` FROM `File`", 4)) {
         files.push_back({row[0], row[1], targetName(row[2]), toInteger(row[3], "File sequence")});
     }
     std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.sequence < b.sequence; });
@@ -95,7 +97,8 @@ InstallCounts installFiles(msidb::Database& database, const std::map<std::string
             continue;
         }
         if (disk.cabinet.empty()) {
-            throw InstallError("the file " + onDisk.front()->key + " is not in a cabinet (uncompressed sources are "
+            throw InstallError("the file " + onDisk.front()->key +
+                               " is not in a cabinet (uncompressed sources are "
                                "not supported)");
         }
         const auto cabinet = openCabinet(database, disk, packageSource, workFolder);

@@ -78,8 +78,8 @@ int install(const std::string& package, const std::string& targetArgument, const
     properties["TARGETDIR"] = targetRoot;
 
     std::vector<DirectoryRow> directories;
-    for (const auto& row : readRows(*database, "Directory",
-                                    "SELECT `Directory`, `Directory_Parent`, `DefaultDir` FROM `Directory`", 3)) {
+    for (const auto& row :
+         readRows(*database, "Directory", "SELECT `Directory`, `Directory_Parent`, `DefaultDir` FROM `Directory`", 3)) {
         directories.push_back({row[0], row[1], row[2]});
     }
     const auto folders = resolveDirectories(directories, properties);
@@ -98,8 +98,8 @@ int install(const std::string& package, const std::string& targetArgument, const
 
     const InstallCounts counts = installFiles(*database, folders, package, work.path(), std::cout);
     const std::size_t actions = runCustomActions(*database, session.get(), work.path(), std::cout);
-    std::cout << "Installation finished: " << counts.files << " files, " << counts.folders << " folders, "
-              << actions << " custom actions run" << std::endl;
+    std::cout << "Installation finished: " << counts.files << " files, " << counts.folders << " folders, " << actions
+              << " custom actions run" << std::endl;
     return 0;
 }
 

@@ -6,8 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: hold_port PORT\n");
         return 2;
