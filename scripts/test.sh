@@ -25,5 +25,5 @@ echo "== native unit tests under AddressSanitizer and UndefinedBehaviorSanitizer
 echo "== tests that exercise threads under ThreadSanitizer"
 "$root/scripts/build.sh" "$root/build-tsan" -DQUENLO_TSAN=ON -DQUENLO_BENCH=OFF
 (cd "$root/build-tsan" &&
-  TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tests/tsan.supp" \
+  TSAN_OPTIONS="halt_on_error=1" \
     ctest --output-on-failure --no-tests=error -j2 -L tsan)
