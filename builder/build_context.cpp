@@ -194,6 +194,11 @@ void BuildContext::init(const char* basedir, const char* targetFolder, const cha
     logLine("Merge with " + templatePath);
     m_database->merge(templatePath);
 
+    m_fileKeys.clear();
+    msidb::View keys(*m_database, "SELECT `File` FROM `File`");
+    for (msidb::Record key; keys.fetch(key);) m_fileKeys.insert(key.getString(1));
+    keys.close();
+
     const std::string cabinetPath = joinPath(m_stagingFolder, kCabinetFile);
     logLine("Create temp cab file: " + cabinetPath);
     m_cabinet = std::make_unique<MediaCabinet>(cabinetPath);
@@ -214,7 +219,8 @@ void BuildContext::addFile(const std::string& fileKey, const std::string& compon
     row.setFileSize(static_cast<int>(static_cast<std::uint32_t>(size)));  // the low 32 bits
     row.setSequence(m_nextSequence);
     msidb::FileTable files(package);
-    const std::optional<msidb::Record> previous = currentFileRow(package, files, fileKey);
+    const std::optional<msidb::Record> previous =
+        m_fileKeys.count(fileKey) != 0 ? currentFileRow(package, files, fileKey) : std::nullopt;
     files.save(row);
 
     if (m_cabinet) {
@@ -231,6 +237,7 @@ void BuildContext::addFile(const std::string& fileKey, const std::string& compon
             fail(failure.what());
         }
     }
+    m_fileKeys.insert(fileKey);
     ++m_nextSequence;
 }
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 namespace quenlo {
 
@@ -98,6 +99,9 @@ private:
     std::string m_stagingFolder;  // private folder of the package being built; empty when none
     std::string m_stagedPackage;
     std::int32_t m_nextSequence = 1;
+    // Keys of the package's File rows: only a key already there needs its row read
+    // back before it is replaced (a lookup by key is a scan of the table).
+    std::unordered_set<std::string> m_fileKeys;
     std::int32_t m_creationLevel;
     bool m_javaSupportAdded = false;
     logging::FileLogger m_log;

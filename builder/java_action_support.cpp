@@ -1,4 +1,5 @@
 #include "builder/java_action_support.h"
+#include "platform/files/file_system.h"
 
 #include "builder/paths.h"
 #include "msidb/msi_exception.h"
@@ -6,9 +7,6 @@
 #include "msidb/rows/sequence_row.h"
 #include "msidb/rows/stream_row.h"
 #include "msidb/table.h"
-
-#include <filesystem>
-#include <system_error>
 
 namespace quenlo {
 namespace {
@@ -26,8 +24,7 @@ constexpr int kSequence = 6605;
 
 // Anything at the path counts; reading it happens when the row is written.
 bool exists(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::exists(std::filesystem::path(path), error);
+    return platform::files::lookUp(path).kind != platform::files::EntryKind::Missing;
 }
 
 std::string templateFile(const std::string& baseDir, const char* name) {

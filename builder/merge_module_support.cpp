@@ -1,4 +1,6 @@
 #include "builder/merge_module_support.h"
+#include "platform/files/file_system.h"
+#include "platform/tempdir/temp_folder.h"
 
 #include "builder/media_cabinet.h"
 
@@ -8,7 +10,7 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <filesystem>
+#include <cerrno>
 #include <memory>
 #include <random>
 #include <vector>
@@ -32,28 +34,29 @@ std::string text(const char* s) { return s != nullptr ? s : ""; }
 class TempFile {
 public:
     TempFile() {
-        std::error_code ec;
-        const auto folder = std::filesystem::temp_directory_path(ec);
-        if (ec) throw msidb::MsiException("Cannot find the temporary directory: " + ec.message());
+        const std::string folder = platform::tempPath();
         std::random_device seed;
         std::mt19937 random(seed());
         for (int attempt = 0; attempt < 1000; ++attempt) {
             char name[32];
             std::snprintf(name, sizeof name, "%s%04X.tmp", kTempPrefix, static_cast<unsigned>(random() & 0xFFFF));
-            const std::string candidate = (folder / name).string();
+            const std::string candidate = folder + name;
             if (candidate.size() >= kMaxTempPath) throw msidb::MsiException("Temporary directory path is too long");
             // "x": created here or not at all, so no other file is ever taken over.
-            if (std::FILE* f = std::fopen(candidate.c_str(), "wbx")) {
-                std::fclose(f);
+            const int error = platform::files::createNewFile(candidate);
+            if (error == 0) {
                 m_path = candidate;
                 return;
             }
+            if (error != EEXIST)
+                throw msidb::MsiException("Cannot create a temporary file in " + folder + ": " +
+                                          platform::files::describeError(error));
         }
-        throw msidb::MsiException("Cannot create a temporary file in " + folder.string());
+        throw msidb::MsiException("Cannot create a temporary file in " + folder);
     }
     ~TempFile() {
-        std::error_code ignored;  // nothing is left to report it to; the file is only scratch
-        std::filesystem::remove(m_path, ignored);
+        // Nothing is left to report a failure to; the file is only scratch.
+        static_cast<void>(platform::files::removeFile(m_path));
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;

@@ -7,18 +7,14 @@
 #include "com_norvo_builder_controller_Quenlo.h"
 #include "msidb/msi_exception.h"
 
-#include <filesystem>
+#include "platform/files/file_system.h"
 #include <string>
 
 using namespace quenlo;
 
 namespace {
 
-bool samePath(const std::string& a, const std::string& b) {
-    std::error_code ea, eb;
-    const auto ca = std::filesystem::weakly_canonical(a, ea), cb = std::filesystem::weakly_canonical(b, eb);
-    return !ea && !eb ? ca == cb : a == b;
-}
+bool samePath(const std::string& a, const std::string& b) { return platform::files::sameEntry(a, b); }
 
 // The context's package is rewritten by flush; merging into it before that would be
 // lost or would merge into a file that is still being built.

@@ -36,6 +36,14 @@ Entry lookUpLink(const std::string& path) noexcept;
 // whether its contents can be read. 0, or the errno value of the failure.
 int checkReadable(const std::string& path) noexcept;
 
+// Whether both paths name the same existing entry (links followed); when either
+// does not exist, whether the paths are the same text.
+bool sameEntry(const std::string& first, const std::string& second) noexcept;
+
+// Creates an empty file that did not exist before: 0, EEXIST when something is
+// there already, or the errno value of another failure.
+int createNewFile(const std::string& path) noexcept;
+
 // 0, or the errno value of the failure; an existing folder is EEXIST.
 int createDirectory(const std::string& path) noexcept;
 int removeFile(const std::string& path) noexcept;

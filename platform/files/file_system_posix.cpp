@@ -58,6 +58,20 @@ int checkReadable(const std::string& path) noexcept {
     return result;
 }
 
+bool sameEntry(const std::string& first, const std::string& second) noexcept {
+    struct stat a {};
+    struct stat b {};
+    if (::stat(first.c_str(), &a) != 0 || ::stat(second.c_str(), &b) != 0) return first == second;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+int createNewFile(const std::string& path) noexcept {
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0) return errno;
+    ::close(descriptor);
+    return 0;
+}
+
 int createDirectory(const std::string& path) noexcept { return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno; }
 
 int removeFile(const std::string& path) noexcept { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
