@@ -1,8 +1,9 @@
 #include "msidb/record.h"
 
+#include "platform/files/file_system.h"
+
 #include "msidb/msi_exception.h"
 
-#include <fstream>
 #include <vector>
 
 namespace msidb {
@@ -67,13 +68,18 @@ void Record::readStream(unsigned field, char* buffer, DWORD& size) const {
 }
 
 void Record::readStreamToFile(unsigned field, const std::string& path) const {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    // A file that cannot be created or written would lose the stream while the caller
+    // goes on as if it had it: both are raised. A failing read ends the copy quietly.
+    platform::files::AppendFile file;
+    if (const int error = file.open(path); error != 0)
+        throw MsiException("Cannot write the stream to '" + path + "': " + platform::files::describeError(error), 0);
     char szBuf[1024];
     DWORD cbBuf = sizeof szBuf;
     do {
         cbBuf = sizeof szBuf;
         if (MsiRecordReadStream(m_handle.get(), field, szBuf, &cbBuf) != ERROR_SUCCESS) break;  // ends quietly
-        file.write(szBuf, cbBuf);
+        if (!file.write(szBuf, cbBuf))
+            throw MsiException("Cannot write the stream to '" + path + "': the write failed", 0);
     } while (cbBuf == sizeof szBuf);
 }
 

@@ -195,6 +195,20 @@ TEST(Record, ReadStreamToFileInKilobyteChunks) {
     EXPECT_EQ(readFile(dir.file("empty")), "");
 }
 
+// A stream that cannot reach its file is an error, not a short or missing file.
+TEST(Record, StreamThatCannotBeWrittenIsReported) {
+    TempDir dir;
+    writeFile(dir.file("in"), std::string(3000, 'x'));
+    Record record;
+    record.create(1);
+    record.setStream(1, dir.file("in"));
+    const std::string noFolder = dir.file("missing/out");
+    expectThrows([&] { record.readStreamToFile(1, noFolder); },
+                 "Cannot write the stream to '" + noFolder + "': No such file or directory", 0);
+    expectThrows([&] { record.readStreamToFile(1, "/dev/full"); },
+                 "Cannot write the stream to '/dev/full': the write failed", 0);
+}
+
 TEST(RecordSet, IteratesAndRefusesWithoutARow) {
     TempDir dir;
     Database database(makePackage(dir, "rs.msi"), OpenMode::Transact);
