@@ -3,6 +3,7 @@
 #include "mergemod/merge_failure.h"
 
 #include <map>
+#include <set>
 #include <string>
 
 namespace mergemod {
@@ -66,6 +67,10 @@ std::vector<msidb::Record> placeActions(const TableSchema& moduleSchema, std::ve
     for (const auto& p : pending) {
         if (p.placed) placed[p.action] = p.sequence;
     }
+    // Two actions never share a number, or the installer's order between them would be
+    // undefined: a relative action takes the nearest free number beside its base.
+    std::set<int> taken;
+    for (const auto& [action, sequence] : placed) taken.insert(sequence);
     // Relative actions may hang on one another: place whatever has its base placed
     // until nothing moves.
     for (bool moved = true; moved;) {
@@ -74,7 +79,10 @@ std::vector<msidb::Record> placeActions(const TableSchema& moduleSchema, std::ve
             if (p.placed) continue;
             const auto base = placed.find(p.base);
             if (base == placed.end()) continue;
-            p.sequence = base->second + (p.after ? 1 : -1);
+            const int step = p.after ? 1 : -1;
+            p.sequence = base->second + step;
+            while (taken.count(p.sequence) != 0 && p.sequence + step > 0) p.sequence += step;
+            taken.insert(p.sequence);
             p.placed = moved = true;
             placed[p.action] = p.sequence;
         }

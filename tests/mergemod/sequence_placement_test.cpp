@@ -80,6 +80,24 @@ TEST(SequencePlacement, ActionsGoByNumberOrBesideTheirBase) {
                                                   {"Chained", 1003}}));
 }
 
+// Actions on one base keep the module's order and never share a number.
+TEST(SequencePlacement, ActionsOnOneBaseGetNumbersOfTheirOwn) {
+    const auto placed = place({
+        {"FirstAfter", 0, "CostFinalize", 1},
+        {"SecondAfter", 0, "CostFinalize", 1},
+        {"FirstBefore", 0, "CostFinalize", 0},
+        {"SecondBefore", 0, "CostFinalize", 0},
+        {"Taken", 1003, "", -1},
+        {"ThirdAfter", 0, "CostFinalize", 1},
+    });
+    EXPECT_EQ(placed, (std::map<std::string, int>{{"FirstAfter", 1001},
+                                                  {"SecondAfter", 1002},
+                                                  {"FirstBefore", 999},
+                                                  {"SecondBefore", 998},
+                                                  {"Taken", 1003},
+                                                  {"ThirdAfter", 1004}}));
+}
+
 TEST(SequencePlacement, UnplaceableActionsAreRefusedByName) {
     const std::vector<std::pair<std::vector<ModuleAction>, std::string>> cases = {
         {{{"Lost", 0, "NoSuchAction", 1}}, "'Lost'"},
