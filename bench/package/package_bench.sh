@@ -28,11 +28,11 @@ mb() { awk -v s="$(stat -c %s "$1")" 'BEGIN { printf "%.1f", s / 1048576 }'; }
 
 echo "$(nproc) cores; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 rows=()
-for spec in "${counts[@]}"; do
-  n=${spec%flat}
+for corpus_name in "${counts[@]}"; do
+  n=${corpus_name%flat}
   flat=()
-  [ "$spec" = "$n" ] || flat=(flat)
-  dir=$work/$spec
+  [ "$corpus_name" = "$n" ] || flat=(flat)
+  dir=$work/$corpus_name
   rm -rf "$dir"
   mkdir -p "$dir"
   "$java" -cp "$bench_jar" GenerateCorpus "$dir" "$n" "${flat[@]}"
@@ -71,9 +71,9 @@ for spec in "${counts[@]}"; do
     [ "$got" -eq "$n" ] || { echo "$pkg holds $got File rows, not $n" >&2; exit 1; }
   done
   if ((${#flat[@]})); then
-    rows+=("$(printf '%10s  %9s  %9s  %8s  %8s  %8s' "$spec" "$ours" - - "$(mb "$dir/ours/bench.msi")" -)")
+    rows+=("$(printf '%10s  %9s  %9s  %8s  %8s  %8s' "$corpus_name" "$ours" - - "$(mb "$dir/ours/bench.msi")" -)")
   else
-    rows+=("$(printf '%10s  %9s  %9s  %7sx  %8s  %8s' "$spec" "$ours" "$theirs" \
+    rows+=("$(printf '%10s  %9s  %9s  %7sx  %8s  %8s' "$corpus_name" "$ours" "$theirs" \
       "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.1f", b / a }')" \
       "$(mb "$dir/ours/bench.msi")" "$(mb "$dir/wixl/bench.msi")")")
   fi
