@@ -27,10 +27,6 @@ bool exists(const std::string& path) {
     return platform::files::lookUp(path).kind != platform::files::EntryKind::Missing;
 }
 
-std::string templateFile(const std::string& baseDir, const char* name) {
-    return baseDir + kPathSeparator + "Templates" + kPathSeparator + name;
-}
-
 void saveBinary(msidb::Database& package, const std::string& name, const std::string& path) {
     msidb::StreamRow row;
     row.setName(name);
@@ -41,7 +37,7 @@ void saveBinary(msidb::Database& package, const std::string& name, const std::st
 void addSupport(BuildContext& context, msidb::Database& package) {
     logging::FileLogger& log = context.log();
     log.log("Add Java action support");
-    const std::string jar = templateFile(context.baseDir(), kDispatcherJar);
+    const std::string jar = templateFilePath(context.baseDir(), kDispatcherJar);
     log.logf("write binary %s", jar.c_str());
     if (!exists(jar)) {
         log.log("tavrin.jar file is not exist");
@@ -49,7 +45,7 @@ void addSupport(BuildContext& context, msidb::Database& package) {
     }
     saveBinary(package, kDispatcherKey, jar);
 
-    const std::string library = templateFile(context.baseDir(), kActionLibrary);
+    const std::string library = templateFilePath(context.baseDir(), kActionLibrary);
     if (!exists(library)) {
         log.log("tavrin.dll file is not exist");
         throw msidb::MsiException("Cannot read tavrin.dll file", 0);

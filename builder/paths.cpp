@@ -38,8 +38,8 @@ std::string joinPath(const std::string& folder, const std::string& name) {
     return folder + kPathSeparator + name;
 }
 
-std::string templatePackagePath(const std::string& baseDir) {
-    return baseDir + kPathSeparator + "Templates" + kPathSeparator + "EmptyInstaller.msi";
+std::string templateFilePath(const std::string& baseDir, const std::string& name) {
+    return baseDir + kPathSeparator + "Templates" + kPathSeparator + name;
 }
 
 bool isDirectory(const std::string& path) { return files::lookUp(path).kind == files::EntryKind::Directory; }

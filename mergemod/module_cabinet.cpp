@@ -56,7 +56,7 @@ bool holdsExactly(const platform::cabinet::CabinetReader& reader, const std::vec
 void repackModuleCabinet(msidb::Database& module, const std::vector<std::string>& fileOrder,
                          const std::string& cabinetPath) {
     ScratchFolder scratch("mmx");
-    const std::string source = (scratch.path() / "module.cab").string();
+    const std::string source = scratch.path() + "module.cab";
     if (!copyCabinetStream(module, source)) {
         fail("the module has " + std::to_string(fileOrder.size()) + " files but no " + kCabinetStream + " stream");
     }
@@ -74,7 +74,7 @@ void repackModuleCabinet(msidb::Database& module, const std::vector<std::string>
     std::map<std::string, std::size_t> wanted;
     for (std::size_t n = 0; n < fileOrder.size(); ++n) {
         wanted.emplace(fileOrder[n], n);
-        extracted[n] = (scratch.path() / ("f" + std::to_string(n))).string();
+        extracted[n] = scratch.path() + "f" + std::to_string(n);
     }
     // In the cabinet's own order: libmspack decompresses a folder from its start whenever
     // an extraction goes backwards, which for a reversed cabinet costs quadratic time.
@@ -90,7 +90,7 @@ void repackModuleCabinet(msidb::Database& module, const std::vector<std::string>
     }
 
     quenlo::MediaCabinet::Settings settings;
-    settings.tempDirectory = scratch.path().string();
+    settings.tempDirectory = scratch.path();
     quenlo::MediaCabinet cabinet(cabinetPath, settings);
     cabinet.start();
     for (std::size_t n = 0; n < fileOrder.size(); ++n) cabinet.add(extracted[n], fileOrder[n]);

@@ -1,7 +1,6 @@
 #pragma once
 // A private folder under the system's temporary directory, removed with its contents.
 
-#include <filesystem>
 #include <string>
 
 namespace mergemod {
@@ -13,10 +12,11 @@ public:
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
-    const std::filesystem::path& path() const { return m_path; }
+    // Ends with the path separator.
+    const std::string& path() const { return m_path; }
 
 private:
-    std::filesystem::path m_path;
+    std::string m_path;
 };
 
 }  // namespace mergemod

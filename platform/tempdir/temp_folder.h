@@ -1,13 +1,15 @@
 // The folder for temporary files.
 #pragma once
 
+#include "platform/files/file_system.h"
+
 #include <string>
 #include <string_view>
 
 namespace platform {
 
 // The path separator of the platform's file names.
-inline constexpr char kPathSeparator = '/';
+inline constexpr char kPathSeparator = files::kPathSeparator;
 
 // The temporary folder as Windows' GetTempPathA gives it: always ending with
 // the path separator. TMPDIR when it is set and not empty, else "/tmp/".
