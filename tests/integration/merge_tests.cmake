@@ -4,6 +4,7 @@
 add_jar(quenlo_merge_tests_jar
   SOURCES
     shared_java/com/norvo/testing/Check.java
+    shared_java/com/norvo/testing/Commands.java
     merge_java/com/norvo/builder/merge/it/MergeSuite.java
   INCLUDE_JARS quenlo_builder_jar
   OUTPUT_NAME quenlo-merge-tests)

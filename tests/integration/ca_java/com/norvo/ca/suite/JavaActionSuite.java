@@ -3,6 +3,7 @@ package com.norvo.ca.suite;
 import com.norvo.builder.BuilderException;
 import com.norvo.builder.controller.Quenlo;
 import com.norvo.testing.Check;
+import com.norvo.testing.Commands;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
@@ -90,12 +91,12 @@ public final class JavaActionSuite {
     private static void rowsPerBuild() throws Exception {
         Path first = build(base, "rows.msi", new String[] {"Hello", helloJar, HELLO},
                 new String[] {"Report", actionsJar, REPORT});
-        Check.equal("CustomAction", Checks.rowSet("JavaAction\t1\ttavrin\tRunLaunchers"),
-                Checks.rows(first, "CustomAction"));
+        Check.equal("CustomAction", Commands.rowSet("JavaAction\t1\ttavrin\tRunLaunchers"),
+                Commands.msiRows(first, "CustomAction"));
         Check.isTrue("InstallExecuteSequence holds JavaAction at 6605 under NOT Installed",
-                Checks.rows(first, "InstallExecuteSequence").contains("JavaAction\tNOT Installed\t6605"));
-        Check.equal("JavaAction", Checks.rowSet("Hello\t0\tHello\t" + HELLO, "Report\t0\tReport\t" + REPORT),
-                Checks.rows(first, "JavaAction"));
+                Commands.msiRows(first, "InstallExecuteSequence").contains("JavaAction\tNOT Installed\t6605"));
+        Check.equal("JavaAction", Commands.rowSet("Hello\t0\tHello\t" + HELLO, "Report\t0\tReport\t" + REPORT),
+                Commands.msiRows(first, "JavaAction"));
         Check.equal("Binary names", List.of("Hello", "Report", "jorvet", "tavrin"), binaryNames(first));
         Check.isTrue("the jar under its action's name", Arrays.equals(Files.readAllBytes(Path.of(helloJar)),
                 binaryData(first, "Hello")));
@@ -107,8 +108,8 @@ public final class JavaActionSuite {
         // The next build on the context gets its own support rows.
         Path second = build(base, "rows2.msi", new String[] {"Hello", helloJar, HELLO});
         Check.equal("second build's Binary names", List.of("Hello", "jorvet", "tavrin"), binaryNames(second));
-        Check.equal("second build's CustomAction", Checks.rowSet("JavaAction\t1\ttavrin\tRunLaunchers"),
-                Checks.rows(second, "CustomAction"));
+        Check.equal("second build's CustomAction", Commands.rowSet("JavaAction\t1\ttavrin\tRunLaunchers"),
+                Commands.msiRows(second, "CustomAction"));
     }
 
     /** A base directory of links to the real one, without the named Templates files. */
@@ -138,7 +139,7 @@ public final class JavaActionSuite {
         Quenlo.flush();
         Path pkg = out().resolve("nodll.msi");
         Check.equal("only the dispatcher jar was written", List.of("jorvet"), binaryNames(pkg));
-        Check.equal("no JavaAction rows", Checks.rowSet(), Checks.rows(pkg, "JavaAction"));
+        Check.equal("no JavaAction rows", Commands.rowSet(), Commands.msiRows(pkg, "JavaAction"));
 
         String noJar = baseWithout("base-no-jar", "tavrin.jar");
         Quenlo.init(noJar, out().toString(), "nojar.msi");
@@ -157,7 +158,7 @@ public final class JavaActionSuite {
         Quenlo.flush();
         Quenlo.setImitMode(0);
         Path pkg = out().resolve("missingjar.msi");
-        Check.equal("JavaAction", Checks.rowSet("Hello\t0\tHello\t" + HELLO), Checks.rows(pkg, "JavaAction"));
+        Check.equal("JavaAction", Commands.rowSet("Hello\t0\tHello\t" + HELLO), Commands.msiRows(pkg, "JavaAction"));
         Check.equal("Binary", List.of("Hello", "jorvet", "tavrin"), binaryNames(pkg));
         List<String> log = Files.readAllLines(Path.of("quenlo.log"));
         List<String> javaLines = log.subList(Math.max(0, log.indexOf("Add Java action support")), log.size());
@@ -368,7 +369,7 @@ public final class JavaActionSuite {
                 + "VALUES ('Fails', 1, 'lib', 'dynlib_sample_twice')",
                 "INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) "
                         + "VALUES ('Fails', '', 6700)");
-        Checks.tool("sh", "-c", "cd '" + idt + "' && msibuild '" + failing + "' -i Binary.idt");
+        Commands.output("sh", "-c", "cd '" + idt + "' && msibuild '" + failing + "' -i Binary.idt");
         run = install(failing, Map.of());
         Check.isTrue("failing action: non-zero exit", run.exit() != 0);
         Check.isTrue("failing action: cause (" + run.err() + ")",
@@ -389,13 +390,13 @@ public final class JavaActionSuite {
 
     private static void msibuild(Path pkg, String... queries) throws Exception {
         for (String query : queries) {
-            Checks.tool("msibuild", pkg.toString(), "-q", query);
+            Commands.output("msibuild", pkg.toString(), "-q", query);
         }
     }
 
 
     private static List<String> binaryNames(Path pkg) throws Exception {
-        return Checks.rows(pkg, "Binary").stream().map(row -> row.split("\t")[0]).sorted().toList();
+        return Commands.msiRows(pkg, "Binary").stream().map(row -> row.split("\t")[0]).sorted().toList();
     }
 
     /** The data of a Binary row as msiinfo extracts its stream. */

@@ -5,6 +5,7 @@ import static com.norvo.testing.Check.fails;
 import static com.norvo.testing.Check.isTrue;
 import static com.norvo.testing.Check.say;
 import static com.norvo.testing.Check.works;
+import static com.norvo.testing.Commands.output;
 import static com.norvo.builder.it.Msi.rowSet;
 import static com.norvo.builder.it.Msi.rows;
 
@@ -12,14 +13,12 @@ import com.norvo.builder.controller.Quenlo;
 import com.norvo.testing.Check;
 
 import java.io.IOException;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.Arrays;
 import java.util.List;
 import java.util.Random;
 import java.util.TreeSet;
-import java.util.concurrent.TimeUnit;
 
 /**
  * Payload files: File rows with their sequence numbers, the cabinet embedded as "media.cab"
@@ -35,17 +34,6 @@ final class FilesSuite {
         Check.run("files of edge sizes in nested folders", FilesSuite::edgeSizes);
         Check.run("failures leave the build usable", FilesSuite::failures);
         Check.run("an empty cabinet and a restarted numbering", FilesSuite::emptyAndRestart);
-    }
-
-    /** Runs a tool; returns its output, or throws with what it said. */
-    static String tool(String... command) throws IOException, InterruptedException {
-        Process process = new ProcessBuilder(command).redirectErrorStream(true).start();
-        byte[] output = process.getInputStream().readAllBytes();
-        if (!process.waitFor(120, TimeUnit.SECONDS) || process.exitValue() != 0) {
-            process.destroyForcibly();
-            throw new IOException(String.join(" ", command) + " failed: " + new String(output, StandardCharsets.UTF_8));
-        }
-        return new String(output, StandardCharsets.UTF_8);
     }
 
     static byte[] content(int size, long seed) {
@@ -96,15 +84,15 @@ final class FilesSuite {
 
         // The embedded cabinet, read by two independent cabinet readers.
         Path cabinet = Path.of("edge-media.cab");
-        tool("sh", "-c", "msiinfo extract " + pkg + " media.cab > " + cabinet);
-        tool("cabextract", "-t", cabinet.toString());
+        output("sh", "-c", "msiinfo extract " + pkg + " media.cab > " + cabinet);
+        output("cabextract", "-t", cabinet.toString());
         Path byCabextract = Files.createDirectories(Path.of("by-cabextract"));
-        tool("cabextract", "-q", "-d", byCabextract.toString(), cabinet.toString());
+        output("cabextract", "-q", "-d", byCabextract.toString(), cabinet.toString());
         Path byGcab = Files.createDirectories(Path.of("by-gcab"));
-        tool("gcab", "-x", "-C", byGcab.toString(), cabinet.toString());
+        output("gcab", "-x", "-C", byGcab.toString(), cabinet.toString());
         // And the whole package by msiextract, into the directory tree.
         Path extracted = Files.createDirectories(Path.of("extracted"));
-        tool("msiextract", "-C", extracted.toString(), pkg.toString());
+        output("msiextract", "-C", extracted.toString(), pkg.toString());
         String[] folders = {"App", "App", "App/sub", "App/sub", "App/sub/deep", "App/sub/deep", "App/sub/deep"};
         for (int i = 0; i < sizes.length; i++) {
             byte[] expected = content(sizes[i], i);
@@ -168,7 +156,7 @@ final class FilesSuite {
         Path pkg = Path.of("empty", "e.msi");
         equal("Media row of an empty cabinet", rowSet("1\t0\t\t#media.cab\t\t"), rows(pkg, "Media"));
         Path cabinet = Path.of("empty-media.cab");
-        tool("sh", "-c", "msiinfo extract " + pkg + " media.cab > " + cabinet);
+        output("sh", "-c", "msiinfo extract " + pkg + " media.cab > " + cabinet);
         equal("an empty cabinet is its 36-byte header", 36L, Files.size(cabinet));
         works("flush again", Quenlo::flush);
 

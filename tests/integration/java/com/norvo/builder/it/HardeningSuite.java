@@ -5,7 +5,7 @@ import static com.norvo.testing.Check.fails;
 import static com.norvo.testing.Check.isTrue;
 import static com.norvo.testing.Check.say;
 import static com.norvo.testing.Check.works;
-import static com.norvo.builder.it.FilesSuite.tool;
+import static com.norvo.testing.Commands.output;
 import static com.norvo.builder.it.Msi.rowSet;
 import static com.norvo.builder.it.Msi.rows;
 
@@ -109,7 +109,7 @@ final class HardeningSuite {
 
     static void irregularSources() throws Exception {
         Path fifo = Path.of("a.fifo");
-        tool("mkfifo", fifo.toString());
+        output("mkfifo", fifo.toString());
         Quenlo.init(BASE, "irregular", "i.msi");
         describeTree();
         // A FIFO without a writer would block any reader forever.
@@ -187,10 +187,10 @@ final class HardeningSuite {
     /** The package's cabinet extracted by cabextract into a fresh folder. */
     static Path extractCabinet(Path pkg, String name) throws Exception {
         Path cabinet = Path.of(name + ".cab");
-        tool("sh", "-c", "msiinfo extract '" + pkg + "' media.cab > '" + cabinet + "'");
-        tool("cabextract", "-t", cabinet.toString());
+        output("sh", "-c", "msiinfo extract '" + pkg + "' media.cab > '" + cabinet + "'");
+        output("cabextract", "-t", cabinet.toString());
         Path folder = Files.createDirectories(Path.of(name));
-        tool("cabextract", "-q", "-d", folder.toString(), cabinet.toString());
+        output("cabextract", "-q", "-d", folder.toString(), cabinet.toString());
         return folder;
     }
 

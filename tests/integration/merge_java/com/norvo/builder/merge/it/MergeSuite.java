@@ -1,6 +1,7 @@
 package com.norvo.builder.merge.it;
 
 import com.norvo.testing.Check;
+import com.norvo.testing.Commands;
 
 import com.norvo.builder.BuilderException;
 import com.norvo.builder.controller.Quenlo;
@@ -13,7 +14,6 @@ import java.util.Arrays;
 import java.util.List;
 import java.util.Map;
 import java.util.TreeSet;
-import java.util.concurrent.TimeUnit;
 
 /**
  * Merge modules through the natives in a real VM, the packages read back with msidump,
@@ -66,20 +66,10 @@ public final class MergeSuite {
 
     // ---- tools
 
-    static String tool(String... command) throws IOException, InterruptedException {
-        Process process = new ProcessBuilder(command).redirectErrorStream(true).start();
-        byte[] output = process.getInputStream().readAllBytes();
-        if (!process.waitFor(120, TimeUnit.SECONDS) || process.exitValue() != 0) {
-            process.destroyForcibly();
-            throw new IOException(String.join(" ", command) + " failed: " + new String(output, StandardCharsets.UTF_8));
-        }
-        return new String(output, StandardCharsets.UTF_8);
-    }
-
     /** The rows of a table as msidump writes them (tab-separated, a null field empty). */
     static TreeSet<String> rows(Path pkg, String table) throws Exception {
         Path dump = Files.createTempDirectory(work, "dump");
-        tool("msidump", "-t", "-d", dump.toString(), pkg.toString());
+        Commands.output("msidump", "-t", "-d", dump.toString(), pkg.toString());
         List<String> lines = Arrays.asList(Files.readString(dump.resolve(table + ".idt"), StandardCharsets.UTF_8)
                 .split("\r?\n"));
         return new TreeSet<>(lines.subList(3, lines.size()));
@@ -159,13 +149,13 @@ public final class MergeSuite {
         Path cab = work.resolve(pkg.getFileName() + "." + cabinetStream);
         Files.write(cab, new ProcessBuilder("msiinfo", "extract", pkg.toString(), cabinetStream).start()
                 .getInputStream().readAllBytes());
-        if (!tool("cabextract", "-t", cab.toString()).contains("All done, no errors")) {
+        if (!Commands.output("cabextract", "-t", cab.toString()).contains("All done, no errors")) {
             Check.fail("cabextract -t rejects " + cabinetStream);
         }
-        tool("gcab", "-t", cab.toString());
+        Commands.output("gcab", "-t", cab.toString());
 
         Path out = work.resolve(pkg.getFileName() + ".extracted");
-        tool("msiextract", "-C", out.toString(), pkg.toString());
+        Commands.output("msiextract", "-C", out.toString(), pkg.toString());
         Path app = out.resolve("Program Files").resolve("QuenloMergeCheck");
         for (String key : List.of("a", "b", "c")) {
             Check.equal("extracted " + key, PAYLOAD.get(key), Files.readString(app.resolve(key + ".txt")));
