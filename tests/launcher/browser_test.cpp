@@ -61,7 +61,8 @@ TEST(BrowserTest, DefaultIsAnInstalledBrowserWithAPrivateProfile) {
     testsupport::writeFile(dir.file("bin/chromium"), "#!/bin/sh\nsleep 60\n");
     const launcher::ProcessHandle killed = browser.launch("http://127.0.0.1:1025/x");
     ASSERT_TRUE(killed);
-    for (int i = 0; i < 100 && fs::is_empty(dir.path() / "tmp"); ++i) platform::threads::sleepMilliseconds(20);
+    // Generous bounds: under a sanitizer on a busy machine the browser's wrapper starts slowly.
+    for (int i = 0; i < 500 && fs::is_empty(dir.path() / "tmp"); ++i) platform::threads::sleepMilliseconds(20);
     EXPECT_FALSE(fs::is_empty(dir.path() / "tmp"));
     platform::threads::sleepMilliseconds(500);  // the profile's watcher has left the browser's group by now
     EXPECT_TRUE(killed.terminate());
@@ -73,7 +74,7 @@ TEST(BrowserTest, DefaultIsAnInstalledBrowserWithAPrivateProfile) {
     EXPECT_EQ((std::vector<std::string>(lines.begin() + 2, lines.begin() + 5)),
               (std::vector<std::string>{"--no-first-run", "-new", "http://127.0.0.1:1025/x"}));
     EXPECT_NE(lines[0], lines[5]) << "every start gets its own profile";
-    for (int i = 0; i < 50 && !fs::is_empty(dir.path() / "tmp"); ++i) platform::threads::sleepMilliseconds(100);
+    for (int i = 0; i < 100 && !fs::is_empty(dir.path() / "tmp"); ++i) platform::threads::sleepMilliseconds(100);
     EXPECT_TRUE(fs::is_empty(dir.path() / "tmp")) << "profiles are removed when the browser ends";
 }
 
