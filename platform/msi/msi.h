@@ -1,6 +1,7 @@
 // The Windows Installer database API as this project uses it.
 //
-// On Windows this header gives way to the SDK's own headers. Elsewhere the
+// On Windows this header includes the SDK's own headers and redirects the
+// text-taking functions to UTF-8 versions of them (below). Elsewhere the
 // functions below are implemented on libmsi with the names, argument shapes,
 // constants and result codes of Windows Installer, so that code above the
 // platform boundary is written once.
@@ -12,8 +13,58 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#include <wtypes.h>  // VT_LPSTR, VT_I4: the summary information's property types
 #include <msi.h>
 #include <msiquery.h>
+
+#include <cstdint>
+
+// Windows' ANSI functions would read our callers' UTF-8 in the system's code
+// page. The text-taking functions that our code calls are therefore redirected
+// to UTF-8 versions (msi_win32.cpp) that convert and call the wide functions;
+// every count they take or report is in UTF-8 bytes. The names stay, so code
+// above the platform boundary is the same on every OS.
+namespace platform::msi::utf8 {
+
+UINT openDatabase(LPCSTR szDatabasePath, LPCSTR szPersist, MSIHANDLE* phDatabase);
+UINT databaseMerge(MSIHANDLE hDatabase, MSIHANDLE hDatabaseMerge, LPCSTR szTableName);
+UINT databaseOpenView(MSIHANDLE hDatabase, LPCSTR szQuery, MSIHANDLE* phView);
+MSIDBERROR viewGetError(MSIHANDLE hView, LPSTR szColumnNameBuffer, DWORD* pcchBuf);
+UINT recordGetString(MSIHANDLE hRecord, UINT iField, LPSTR szValueBuf, DWORD* pcchValueBuf);
+UINT recordSetString(MSIHANDLE hRecord, UINT iField, LPCSTR szValue);
+UINT recordSetStream(MSIHANDLE hRecord, UINT iField, LPCSTR szFilePath);
+UINT getSummaryInformation(MSIHANDLE hDatabase, LPCSTR szDatabasePath, UINT uiUpdateCount,
+                           MSIHANDLE* phSummaryInfo);
+UINT summaryInfoSetProperty(MSIHANDLE hSummaryInfo, UINT uiProperty, UINT uiDataType, INT iValue,
+                            FILETIME* pftValue, LPCSTR szValue);
+UINT getTargetPath(MSIHANDLE hInstall, LPCSTR szFolder, LPSTR szPathBuf, DWORD* pcchPathBuf);
+
+}  // namespace platform::msi::utf8
+
+#define MsiOpenDatabaseA platform::msi::utf8::openDatabase
+#define MsiDatabaseMergeA platform::msi::utf8::databaseMerge
+#define MsiDatabaseOpenViewA platform::msi::utf8::databaseOpenView
+#define MsiViewGetErrorA platform::msi::utf8::viewGetError
+#define MsiRecordGetStringA platform::msi::utf8::recordGetString
+#define MsiRecordSetStringA platform::msi::utf8::recordSetString
+#define MsiRecordSetStreamA platform::msi::utf8::recordSetStream
+#define MsiGetSummaryInformationA platform::msi::utf8::getSummaryInformation
+#define MsiSummaryInfoSetPropertyA platform::msi::utf8::summaryInfoSetProperty
+#define MsiGetTargetPathA platform::msi::utf8::getTargetPath
+
+// The persist modes as the byte-text open above takes them (the SDK types them
+// by the UNICODE setting of the build).
+#undef MSIDBOPEN_READONLY
+#undef MSIDBOPEN_TRANSACT
+#undef MSIDBOPEN_DIRECT
+#undef MSIDBOPEN_CREATE
+#undef MSIDBOPEN_CREATEDIRECT
+#define MSIDBOPEN_READONLY (reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(0)))
+#define MSIDBOPEN_TRANSACT (reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(1)))
+#define MSIDBOPEN_DIRECT (reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(2)))
+#define MSIDBOPEN_CREATE (reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(3)))
+#define MSIDBOPEN_CREATEDIRECT (reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(4)))
+
 #else
 
 #include <cstdint>
