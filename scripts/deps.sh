@@ -8,6 +8,7 @@ packages=(
   zlib1g-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   openjdk-17-jdk-headless
   chromium iproute2 util-linux binutils
+  g++-mingw-w64-i686-posix mingw-w64 binutils-mingw-w64-i686 libz-mingw-w64-dev xvfb
 )
 missing=()
 for p in "${packages[@]}"; do
