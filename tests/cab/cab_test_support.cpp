@@ -76,21 +76,33 @@ Bytes readFile(const std::string& path) {
 
 bool isEmptyDir(const std::string& path) { return fs::is_empty(path); }
 
+#ifdef _WIN32
+// Scratch paths hold no double quotes: cmd.exe needs nothing more.
+std::string quote(const std::string& text) { return "\"" + text + "\""; }
+#else
 std::string quote(const std::string& text) {
     std::string q = "'";
     for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
 }
+#endif
 
 CommandResult run(const std::string& command, const ScratchDir& scratch) {
     const std::string log = scratch.file("command.log");
     CommandResult result;
     const int status = std::system((command + " >" + quote(log) + " 2>&1").c_str());
+#ifdef _WIN32
+    result.status = status;
+#else
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(log);
-    std::stringstream text;
-    text << in.rdbuf();
-    result.output = text.str();
+#endif
+    {
+        // Closed before the removal: Windows refuses to remove an open file.
+        std::ifstream in(log);
+        std::stringstream text;
+        text << in.rdbuf();
+        result.output = text.str();
+    }
     fs::remove(log);
     return result;
 }
@@ -251,10 +263,16 @@ std::vector<Bytes> verifyBlocks(const Bytes& b, const Cabinet& c, SetState* set)
 
 void expectReadersAgree(const std::string& cabinetPath, const std::vector<std::pair<std::string, Bytes>>& expected,
                         const ScratchDir& scratch, bool gcabToo) {
+#ifdef _WIN32
+    // Windows' own cabinet reader (the system's FDI) checks every block while it extracts.
+    static_cast<void>(gcabToo);
+    std::vector<std::pair<std::string, std::string>> readers = {{"extrac32", "extrac32 /Y /E /L %D %F"}};
+#else
     const CommandResult tested = run("cabextract -t " + quote(cabinetPath), scratch);
     EXPECT_EQ(tested.status, 0) << tested.output;
     std::vector<std::pair<std::string, std::string>> readers = {{"cabextract", "cabextract -q -d %D %F"}};
     if (gcabToo) readers.push_back({"gcab", "gcab -x -C %D %F"});
+#endif
     static std::atomic<unsigned> round{0};
     for (const auto& [reader, pattern] : readers) {
         const std::string out = scratch.dir("out-" + reader + "-" + std::to_string(round++));

@@ -53,7 +53,7 @@ public:
     }
     std::int64_t write(fio::Handle h, const void* buffer, std::uint32_t count, int& err) override {
         const std::string& path = m_paths[h];
-        if (failTempWrites && path.find("/vrm") != std::string::npos) {
+        if (failTempWrites && fs::path(path).filename().string().rfind("vrm", 0) == 0) {
             err = 28;
             return -1;
         }

@@ -270,7 +270,20 @@ TEST_F(WriterTest, NamesUpTo255BytesAreKeptLongerOnesRefused) {
         ASSERT_TRUE(writer->addFile(source, longest, false, 1, hooks));
         ASSERT_TRUE(writer->flushCabinet(false, hooks));
     }
+#ifdef _WIN32
+    // No Windows reader can write a 255-byte name below a folder within MAX_PATH:
+    // the layout and the blocks are checked here instead.
+    const Bytes bytes = readFile(path);
+    Cabinet cabinet;
+    ASSERT_TRUE(parse(bytes, cabinet));
+    ASSERT_EQ(cabinet.files.size(), 1u);
+    EXPECT_EQ(cabinet.files[0].name, longest);
+    const auto streams = verifyBlocks(bytes, cabinet);
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_TRUE(streams[0] == readFile(source));
+#else
     expectReadersAgree(path, {{longest, readFile(source)}}, scratch);
+#endif
 }
 
 }  // namespace
