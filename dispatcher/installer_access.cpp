@@ -3,8 +3,8 @@
 #include "msidb/msi_exception.h"
 #include "msidb/record.h"
 #include "msidb/view.h"
+#include "platform/files/file_system.h"
 
-#include <fstream>
 #include <vector>
 
 namespace dispatcher {
@@ -22,9 +22,9 @@ std::string targetPath(MSIHANDLE install, const std::string& folder) {
 
 void extractBinary(msidb::Database& database, const std::string& name, const std::string& path) {
     {
-        // Created even when no row follows.
-        std::ofstream created(path, std::ios::binary | std::ios::trunc);
-        if (!created) throw msidb::MsiException("Cannot create the file " + path, 0);
+        // Created (or emptied) even when no row follows.
+        platform::files::AppendFile created;
+        if (created.open(path) != 0) throw msidb::MsiException("Cannot create the file " + path, 0);
     }
     msidb::Record parameters;
     parameters.create(1);

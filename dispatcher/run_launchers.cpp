@@ -5,14 +5,13 @@
 #include "jvmhost/jvm_invoker.h"
 #include "msidb/database.h"
 #include "msidb/msi_handle.h"
+#include "platform/files/file_system.h"
 #include "platform/tempdir/temp_folder.h"
 
 #include <cstdint>
 #include <exception>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 
 namespace {
 
@@ -20,10 +19,7 @@ constexpr const char* kLogName = "jcainstall.log";
 constexpr const char* kDispatcherClass = "com.norvo.ca.Tavrin";
 
 // Removal failures (a file the VM still holds, for instance) are not reported.
-void removeQuietly(const std::string& path) {
-    std::error_code ignored;
-    static_cast<void>(std::filesystem::remove(path, ignored));
-}
+void removeQuietly(const std::string& path) { static_cast<void>(platform::files::removeFile(path)); }
 
 // The 32-bit handle as the VM host passes it on: its bits as a signed value.
 std::int32_t asSigned(MSIHANDLE handle) { return static_cast<std::int32_t>(handle); }
