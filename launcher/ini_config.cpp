@@ -3,6 +3,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "launcher/native_path.h"
+
 namespace launcher {
 
 namespace {
@@ -71,7 +73,7 @@ void IniConfig::loadText(std::string_view text) {
 }
 
 bool IniConfig::loadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(nativePath(path), std::ios::binary);
     if (!in) {
         std::lock_guard lock(m_lock);
         m_lastError = kErrorOpen;

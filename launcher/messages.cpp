@@ -1,14 +1,25 @@
 #include "launcher/messages.h"
 
+#include "platform/resources/resources.h"
+
 namespace launcher {
 
 namespace {
 
 constexpr std::size_t kMaxMessageText = 259;
+constexpr std::size_t kMaxTip = 63;
 
 }  // namespace
 
 std::string loadMessageText(int id) {
+    // The program's string table where it has one (Windows); else the texts below, the same.
+    std::string text = platform::resources::loadOwnString(id).value_or(std::string());
+    if (text.empty()) text = builtinMessageText(id);
+    if (text.size() > kMaxMessageText) text.resize(kMaxMessageText);
+    return text;
+}
+
+std::string builtinMessageText(int id) {
     std::string text;
     switch (id) {
         case kMessageNoBrowser:
@@ -31,8 +42,17 @@ std::string loadMessageText(int id) {
         default:
             break;
     }
-    if (text.size() > kMaxMessageText) text.resize(kMaxMessageText);
     return text;
+}
+
+std::string trayTip(const std::string& product) {
+    // Counted in characters: a cut inside a character's bytes would leave text that is no UTF-8.
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < product.size(); ++at) {
+        const bool continuation = (static_cast<unsigned char>(product[at]) & 0xC0) == 0x80;
+        if (!continuation && characters++ == kMaxTip) return product.substr(0, at);
+    }
+    return product;
 }
 
 const char* errorDialogTitle() { return "ERROR"; }

@@ -34,6 +34,17 @@ inline constexpr int kMessageBadProgram = 205;
 
 // The string table's text `id` (at most 259 characters); empty for an unknown id.
 std::string loadMessageText(int id);
+// The texts the program's string table holds, as compiled in.
+std::string builtinMessageText(int id);
+
+// The notification-area icon's tip: the product's first 63 characters.
+std::string trayTip(const std::string& product);
+
+// The program's resources.
+inline constexpr int kIconProgram = 107;
+inline constexpr int kBitmapSplash = 133;
+inline constexpr int kAcceleratorsMain = 109;
+inline constexpr int kDialogAbout = 103;
 
 // Dialog 137, the cannot-bind dialog.
 inline constexpr int kDialogError = 137;

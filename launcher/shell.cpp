@@ -15,6 +15,7 @@
 #include "launcher/java_server_vm.h"
 #include "launcher/main_thread.h"
 #include "launcher/messages.h"
+#include "launcher/native_path.h"
 #include "launcher/open_document.h"
 #include "launcher/program_location.h"
 #include "launcher/server_url.h"
@@ -22,6 +23,7 @@
 #include "platform/dynlib/dynamic_library.h"
 #include "platform/process/process.h"
 #include "platform/resources/resources.h"
+#include "platform/window_host/program_entry.h"
 #include "platform/window_host/window_host.h"
 
 namespace launcher {
@@ -31,7 +33,6 @@ namespace {
 namespace wh = platform::window_host;
 
 constexpr const char* kShellSection = "lumvane";
-constexpr std::size_t kMaxTip = 63;
 
 // The shell's process-wide state; the window procedure reaches it here.
 struct Shell {
@@ -43,6 +44,7 @@ struct Shell {
     std::string title;
     bool showSplash = true;
     bool startNewBrowserIfExist = true;
+    wh::Picture splash;
     bool jvmPresent = false;
     std::optional<platform::DynamicLibrary> jvmLibrary;
     std::vector<std::string> serverArguments;  // the launcher's own, program name excluded
@@ -57,10 +59,16 @@ void showErrorMessage(wh::Window window, int id) {
 }
 
 void showErrorDialog(wh::Window window) {
-    // "View instructions" opens the help page and leaves the dialog open.
-    while (wh::dialogBox(window, errorDialogTitle(), errorDialogTexts(), 1) == kDialogViewInstructions) {
+    // "View instructions" (also Esc and the close box) opens the help page and leaves the dialog open.
+    wh::dialogBox(window, kDialogError, errorDialogTitle(), errorDialogTexts(), 1, [](int command) {
+        if (command != kDialogViewInstructions) return command == 1;
         static_cast<void>(openDocument(g_shell->location.directory + "tcpip\\tcp_ip.htm"));  // failure: dialog stays
-    }
+        return false;
+    });
+}
+
+void showAboutBox(wh::Window window) {
+    wh::dialogBox(window, kDialogAbout, "About", {"lumvane 1.0", "Launches a locally served web application."}, 1);
 }
 
 void loadConfiguration(Shell& shell, const std::string& programPath) {
@@ -72,7 +80,7 @@ void loadConfiguration(Shell& shell, const std::string& programPath) {
     const std::string extra = additionalIniPath(programPath, shell.location.directory);
     shell.log.logf("path to additional ini-file:%s", extra.c_str());
     std::error_code ignored;  // a path that cannot be examined counts as absent
-    if (std::filesystem::exists(extra, ignored)) shell.config.loadFile(extra);
+    if (std::filesystem::exists(nativePath(extra), ignored)) shell.config.loadFile(extra);
 }
 
 wh::Result windowProc(wh::Window window, std::uint32_t message, wh::WParam wParam, wh::LParam lParam) {
@@ -81,7 +89,7 @@ wh::Result windowProc(wh::Window window, std::uint32_t message, wh::WParam wPara
     switch (message) {
         case wh::kWmCreate:
             log.log("WM_CREATE");
-            wh::addTrayIcon(window, kTrayIconId, NG_TRAY, shell.product.substr(0, kMaxTip));
+            wh::addTrayIcon(window, kTrayIconId, NG_TRAY, trayTip(shell.product), kIconProgram);
             log.log("show icon in the tray");
             if (shell.showSplash) wh::showWindow(window, true);
             if (shell.jvmPresent) {
@@ -89,6 +97,9 @@ wh::Result windowProc(wh::Window window, std::uint32_t message, wh::WParam wPara
             } else {
                 showErrorMessage(window, kMessageNoJava);
             }
+            return 0;
+        case wh::kWmPaint:
+            shell.splash.paint(window);
             return 0;
         case wh::kWmSize:
             if (wParam == wh::kSizeMinimized) {
@@ -98,7 +109,7 @@ wh::Result windowProc(wh::Window window, std::uint32_t message, wh::WParam wPara
             return 0;
         case wh::kWmCommand:
             if (wParam == kCommandAbout) {
-                wh::dialogBox(window, "About", {"lumvane 1.0", "Launches a locally served web application."}, 1);
+                showAboutBox(window);
                 return 0;
             }
             if (wParam == kCommandExit) {
@@ -153,15 +164,17 @@ wh::Result windowProc(wh::Window window, std::uint32_t message, wh::WParam wPara
         case NG_TRAY:
             if (wParam == kTrayIconId) {
                 if (static_cast<std::uint32_t>(lParam) == wh::kWmLButtonDblClk) {
-                    wh::showWindow(window, true);
+                    wh::restoreWindow(window);
                 } else if (static_cast<std::uint32_t>(lParam) == wh::kWmRButtonDown) {
-                    // No menu can be shown headless; the closing message still follows it.
+                    wh::trackPopupMenu(window, {{kCommandAbout, "&About"}, {kCommandExit, "&Exit"}}, kCommandExit);
+                    // Lets the menu close properly once the user has chosen.
                     wh::postMessage(window, wh::kWmNull, 0, 0);
                 }
             }
             return 0;
         case wh::kWmDestroy:
             log.log("WM_DESTROY");
+            shell.splash.reset();
             wh::removeTrayIcon(window, kTrayIconId);
             log.log("delete icon from tray");
             if (shell.mainThread) {
@@ -199,7 +212,7 @@ int runShell(int argc, char** argv) {
     const std::string programPath = platform::resources::ownProgramPath();
     shell.location = locateProgram(programPath.empty() && argc > 0 ? std::string(argv[0]) : programPath);
     std::error_code cdError;
-    if (!shell.location.directory.empty()) std::filesystem::current_path(shell.location.directory, cdError);
+    if (!shell.location.directory.empty()) std::filesystem::current_path(nativePath(shell.location.directory), cdError);
     if (cdError)
         std::fprintf(stderr, "cannot change to %s: %s\n", shell.location.directory.c_str(), cdError.message().c_str());
     for (int i = 1; i < argc; ++i) shell.serverArguments.push_back(argv[i]);
@@ -230,6 +243,7 @@ int runShell(int argc, char** argv) {
     log.logf("Need IE version:%d", needIeVersion);
 
     shell.url = std::make_unique<ServerUrl>("http://127.0.0.1", shell.config.getValue("webserver", "startURL"));
+    shell.splash = wh::Picture::load(kBitmapSplash);
 
     log.log("check Sun JVM");
     const std::string jrePath = shell.config.getValue("webserver", "jre_path");
@@ -247,9 +261,9 @@ int runShell(int argc, char** argv) {
         log.log("Sun JVM failed");
     }
 
-    wh::registerClass(shell.product, windowProc);
+    wh::registerClass(shell.product, windowProc, kIconProgram);
     std::uint32_t error = 0;
-    const wh::Window window = wh::createWindow(shell.product, shell.title, error);
+    const wh::Window window = wh::createWindow(shell.product, shell.title, error, shell.splash.size());
     if (!window) {
         log.logf("can't create main window, error:%d", static_cast<int>(error));
         return 0;
@@ -257,10 +271,8 @@ int runShell(int argc, char** argv) {
     wh::routeExitSignals(window, kCommandExit);
 
     log.log("start message loop");
-    wh::Message message;
-    while (wh::getMessage(message)) wh::dispatchMessage(message);
+    const int exitCode = wh::runMessageLoop(kAcceleratorsMain);
     log.log("end message loop");
-    const int exitCode = static_cast<int>(message.wParam);
     if (shell.workers && shell.workers->vmThreadAbandoned) {
         // The VM thread may still run inside the VM library and use the log:
         // nothing is unloaded or destroyed under it.
@@ -272,3 +284,5 @@ int runShell(int argc, char** argv) {
 }
 
 }  // namespace launcher
+
+int platform::window_host::programEntry(int argc, char** argv) { return launcher::runShell(argc, argv); }

@@ -28,8 +28,6 @@ std::string ownProgramPath() {
     return std::string(buffer.data(), static_cast<std::size_t>(length));
 }
 
-std::string sectionName(const char* type, int id) { return std::string(".rsrc.") + type + "." + std::to_string(id); }
-
 std::optional<std::string> readResource(const std::string& programFile, const char* type, int id) {
     std::ifstream in(programFile, std::ios::binary);
     Elf64_Ehdr header;
@@ -66,5 +64,7 @@ std::optional<std::string> readOwnResource(const char* type, int id) {
     if (self.empty()) return std::nullopt;
     return readResource(self, type, id);
 }
+
+std::optional<std::string> loadOwnString(int) { return std::nullopt; }  // no string tables in ELF files
 
 }  // namespace platform::resources

@@ -205,7 +205,7 @@ void watchSignals() {
 
 }  // namespace
 
-bool registerClass(const std::string& className, WindowProc procedure) {
+bool registerClass(const std::string& className, WindowProc procedure, int) {
     Host& h = host();
     std::lock_guard lock(h.lock);
     if (!procedure || h.classes.count(className)) return false;
@@ -213,7 +213,7 @@ bool registerClass(const std::string& className, WindowProc procedure) {
     return true;
 }
 
-Window createWindow(const std::string& className, const std::string& title, std::uint32_t& error) {
+Window createWindow(const std::string& className, const std::string& title, std::uint32_t& error, Size) {
     Host& h = host();
     Window window;
     WindowProc procedure;
@@ -271,6 +271,8 @@ void showWindow(Window window, bool visible) {
     if (found != h.windows.end()) found->second.visible = visible;
 }
 
+void restoreWindow(Window window) { showWindow(window, true); }
+
 bool isVisible(Window window) {
     Host& h = host();
     std::lock_guard lock(h.lock);
@@ -320,7 +322,22 @@ Result dispatchMessage(const Message& message) {
 
 Result defWindowProc(Window, std::uint32_t, WParam, LParam) { return 0; }
 
-bool addTrayIcon(Window window, std::uint32_t id, std::uint32_t, const std::string& tip) {
+int runMessageLoop(int) {
+    Message message;
+    while (getMessage(message)) dispatchMessage(message);
+    return static_cast<int>(message.wParam);
+}
+
+Picture Picture::load(int) { return Picture(); }  // no bitmaps headless
+
+void Picture::paint(Window) const {}
+
+void Picture::reset() {
+    m_bitmap.reset();
+    m_size = Size{};
+}
+
+bool addTrayIcon(Window window, std::uint32_t id, std::uint32_t, const std::string& tip, int) {
     Host& h = host();
     std::lock_guard lock(h.lock);
     const auto found = h.windows.find(window);
@@ -345,13 +362,16 @@ std::string trayIconTip(Window window, std::uint32_t id) {
     return icon == found->second.icons.end() ? std::string() : icon->second;
 }
 
+void trackPopupMenu(Window, const std::vector<MenuItem>&, WParam) {}  // nothing to choose from headless
+
 int messageBox(Window, const std::string& text) {
     std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);
     return 1;
 }
 
-int dialogBox(Window, const std::string& title, const std::vector<std::string>& texts, int defaultButton) {
+int dialogBox(Window, int, const std::string& title, const std::vector<std::string>& texts, int defaultButton,
+              const DialogCommand&) {
     std::fprintf(stderr, "%s\n", title.c_str());
     for (const std::string& text : texts) std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);
