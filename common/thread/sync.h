@@ -60,8 +60,8 @@ private:
     CritSect& m_section;
 };
 
-// An event with manual or automatic reset. A name is shared by the threads
-// of this process only.
+// An event with manual or automatic reset. A name is shared between
+// processes on Windows, by the threads of this process elsewhere.
 class SyncEvent {
 public:
     struct Error : GenericError {

@@ -16,11 +16,13 @@ class Process {
 public:
     Process() = default;
 
-    // Starts `arguments[0]` (searched in PATH when it holds no '/') with the
-    // rest as its arguments, this process's environment, and
+    // Starts `arguments[0]` (searched in PATH when it holds no folder) with
+    // the rest as its arguments, this process's environment, and
     // `workingDirectory` (empty: the current one). The child leads a process
-    // group of its own, so terminate() ends its helpers too. An empty handle
-    // and `error` (an errno value) when it cannot be started.
+    // group of its own (on Windows: a job), so terminate() ends its helpers
+    // too. On Windows the arguments become one command line that the child's
+    // own splitting gives back unchanged, and no handles are inherited. An
+    // empty handle and `error` (an errno value) when it cannot be started.
     static Process start(const std::vector<std::string>& arguments, const std::string& workingDirectory, int& error);
 
     explicit operator bool() const { return static_cast<bool>(m_state); }
@@ -46,7 +48,8 @@ private:
 std::vector<std::string> splitCommandLine(std::string_view commandLine);
 
 // The full path of `name` found in PATH (or `name` itself when it holds a
-// '/' and is executable); empty when there is none.
+// folder and is executable); empty when there is none. On Windows a name
+// without an extension is also tried with ".exe", as the system does.
 std::string findInPath(const std::string& name);
 
 // Ends the process at once with `code`, without running anything else: for

@@ -123,52 +123,6 @@ bool Process::terminate() const {
 
 long Process::id() const { return m_state ? static_cast<long>(m_state->pid) : 0; }
 
-std::vector<std::string> splitCommandLine(std::string_view line) {
-    std::vector<std::string> arguments;
-    std::size_t at = 0;
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    for (;;) {
-        while (at < line.size() && blank(line[at])) ++at;
-        if (at >= line.size()) break;
-        std::string argument;
-        bool quoted = false;
-        while (at < line.size() && (quoted || !blank(line[at]))) {
-            const char c = line[at];
-            if (c == '\\') {
-                std::size_t slashes = 0;
-                while (at < line.size() && line[at] == '\\') {
-                    ++slashes;
-                    ++at;
-                }
-                if (at < line.size() && line[at] == '"') {
-                    argument.append(slashes / 2, '\\');
-                    if (slashes % 2 == 1) {
-                        argument += '"';
-                        ++at;
-                    }
-                } else {
-                    argument.append(slashes, '\\');
-                }
-                continue;
-            }
-            if (c == '"') {
-                if (quoted && at + 1 < line.size() && line[at + 1] == '"') {
-                    argument += '"';
-                    at += 2;
-                    continue;
-                }
-                quoted = !quoted;
-                ++at;
-                continue;
-            }
-            argument += c;
-            ++at;
-        }
-        arguments.push_back(std::move(argument));
-    }
-    return arguments;
-}
-
 std::string findInPath(const std::string& name) {
     if (name.empty()) return {};
     if (name.find('/') != std::string::npos) return ::access(name.c_str(), X_OK) == 0 ? name : std::string();

@@ -52,8 +52,9 @@ void sleepMilliseconds(std::uint32_t milliseconds);
 
 // A counting semaphore; named ones are shared between processes.
 class SemaphoreObject;
-// An event with manual or automatic reset; named ones are shared inside the
-// process only (see the implementation note).
+// An event with manual or automatic reset. Named ones are kernel objects
+// shared between processes on Windows; POSIX has none to build on, so there a
+// name is shared inside the process only.
 class EventObject;
 
 enum class CreateResult { Created, AlreadyExists, Failed };

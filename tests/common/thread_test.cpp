@@ -1,12 +1,11 @@
 #include "common/thread/sync.h"
 #include "common/thread/thread.h"
+#include "platform/process/process.h"
 
 #include <atomic>
-#include <chrono>
-#include <cstring>
+#include <memory>
+#include <random>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,10 +13,22 @@
 namespace {
 
 namespace pt = platform::threads;
+using platform::process::Process;
 
+// Names of system-wide objects: unique per run, so that parallel test runs never meet.
 std::string uniqueName(const char* stem) {
+    static const unsigned run = std::random_device{}();
     static std::atomic<int> counter{0};
-    return std::string("quenlo-test-") + stem + "-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    return std::string("quenlo-test-") + stem + "-" + std::to_string(run) + "-" + std::to_string(++counter);
+}
+
+// Runs the helper program, which opens the named object `kind` and signals it
+// `count` times, and waits for it to end.
+void signalFromAnotherProcess(const char* kind, const std::string& name, int count) {
+    int error = 0;
+    const Process helper = Process::start({NAMED_OBJECT_HELPER, kind, name, std::to_string(count)}, "", error);
+    ASSERT_TRUE(helper) << "cannot start " << NAMED_OBJECT_HELPER << ": " << error;
+    ASSERT_EQ(helper.wait(30000), pt::kWaitObject0);
 }
 
 template <typename Error, typename Call>
@@ -170,6 +181,27 @@ TEST(SyncEventTest, NamedEvents) {
     EXPECT_TRUE(reused.wait(0u));
 }
 
+TEST(SyncEventTest, NonAsciiNameIsOneObject) {
+    const std::string name = uniqueName("\xc3\xa9v\xc3\xa9nement-\xe6\x97\xa5");
+    thread::SyncEvent first(false, false, name.c_str());
+    thread::SyncEvent opened(name.c_str());
+    opened.set();
+    EXPECT_TRUE(first.wait(0u));
+    // A name cut short is another one.
+    expectError<thread::SyncEvent::Error>([&] { thread::SyncEvent cut(name.substr(0, name.size() - 3).c_str()); },
+                                          "class SyncEvent", "Can't open existing event.");
+}
+
+#ifdef _WIN32
+// On Windows a named event is a kernel object that other processes reach by its name.
+TEST(SyncEventTest, NamedEventIsSharedWithAnotherProcess) {
+    const std::string name = uniqueName("event");
+    thread::SyncEvent event(false, true, name.c_str());
+    signalFromAnotherProcess("event", name, 1);
+    EXPECT_TRUE(event.wait(0u));
+}
+#endif
+
 TEST(SemaphoreTest, CountsAndTimedLock) {
     thread::Semaphore semaphore(2, nullptr);
     EXPECT_TRUE(semaphore.tryLock(0));
@@ -203,23 +235,8 @@ TEST(SemaphoreTest, NamedSemaphoreIsSharedWithAnotherProcess) {
         EXPECT_TRUE(owner.tryLock(0));
     }
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int code = 1;
-        try {
-            thread::Semaphore other(name.c_str());
-            other.unlock(3);
-            code = 0;
-        } catch (...) {
-        }
-        _exit(code);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(owner.tryLock(1000)) << i;
+    signalFromAnotherProcess("semaphore", name, 3);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(owner.tryLock(0)) << i;
     EXPECT_FALSE(owner.tryLock(0));
 
     expectError<thread::Semaphore::Error>([] { thread::Semaphore missing("quenlo-test-no-such-semaphore"); },
