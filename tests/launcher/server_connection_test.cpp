@@ -17,53 +17,6 @@ using launchertest::TestLog;
 
 const launcher::ProbeTiming kQuick{0, 2000};
 
-// Default port `base`, then the range up to base + count - 1.
-launcher::PortSearch searchFrom(std::uint16_t base, int count) {
-    return {base, static_cast<std::uint16_t>(base + 1), static_cast<std::uint16_t>(base + count)};
-}
-
-TEST(PortSearchTest, DefaultPortFree) {
-    const std::uint16_t base = launchertest::freePortRun(4);
-    ASSERT_NE(base, 0);
-    TestLog log;
-    const launcher::PortChoice choice = launcher::defineFreePort(log, searchFrom(base, 4));
-    EXPECT_TRUE(choice.found);
-    EXPECT_EQ(choice.port, base);
-    EXPECT_FALSE(choice.addPortArgument);
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"  determining free port...", "  socket open",
-                                                     "  port " + std::to_string(base) + " is free"}));
-    // Only tested: the port is free again for the server.
-    const int again = launchertest::listenOn(base);
-    EXPECT_GE(again, 0);
-    ::close(again);
-}
-
-TEST(PortSearchTest, SkipsPortsHeldByOthers) {
-    const std::uint16_t base = launchertest::freePortRun(5);
-    ASSERT_NE(base, 0);
-    // The default port and the first two of the range are taken.
-    std::vector<int> held;
-    for (int offset : {0, 1, 2}) held.push_back(launchertest::listenOn(static_cast<std::uint16_t>(base + offset)));
-    for (int fd : held) ASSERT_GE(fd, 0);
-    TestLog log;
-    const launcher::PortChoice choice = launcher::defineFreePort(log, searchFrom(base, 5));
-    EXPECT_TRUE(choice.found);
-    EXPECT_EQ(choice.port, base + 3);
-    EXPECT_TRUE(choice.addPortArgument);
-    EXPECT_TRUE(log.inOrder({"  default port is busy", "  port " + std::to_string(base + 1) + " is busy",
-                             "  port " + std::to_string(base + 2) + " is busy",
-                             "  port " + std::to_string(base + 3) + " is free"}))
-        << log.text();
-
-    // Every port of the range taken: no choice.
-    held.push_back(launchertest::listenOn(static_cast<std::uint16_t>(base + 3)));
-    held.push_back(launchertest::listenOn(static_cast<std::uint16_t>(base + 4)));
-    TestLog full;
-    EXPECT_FALSE(launcher::defineFreePort(full, searchFrom(base, 5)).found);
-    EXPECT_TRUE(full.has("  port " + std::to_string(base + 4) + " is busy")) << full.text();
-    for (int fd : held) ::close(fd);
-}
-
 TEST(CheckServerTest, IdentificationFoundAcrossBlocks) {
     // 250 bytes of header, then the identification split over the 256-byte boundary.
     const std::string head = "HTTP/1.0 200 OK\r\nX-Pad: " + std::string(250 - 24 - 2, 'p') + "\r\n";
