@@ -4,7 +4,8 @@
 #include "platform/msi/msi.h"
 
 #if defined(_WIN32)
-#define DISPATCHER_CUSTOM_ACTION extern "C" __declspec(dllexport) UINT __stdcall
+// Exported by tavrin.def under its plain name; an export attribute would add "RunLaunchers@4".
+#define DISPATCHER_CUSTOM_ACTION extern "C" UINT __stdcall
 #else
 #define DISPATCHER_CUSTOM_ACTION extern "C" __attribute__((visibility("default"))) UINT
 #endif

@@ -6,7 +6,11 @@
 #ifndef QUENLO_JNI_MD_WIN32_H
 #define QUENLO_JNI_MD_WIN32_H
 
+/* A library whose export table a .def file fixes defines JNIEXPORT empty, so that
+ * the compiler does not export each native a second time under its own spelling. */
+#ifndef JNIEXPORT
 #define JNIEXPORT __declspec(dllexport)
+#endif
 #define JNIIMPORT __declspec(dllimport)
 #define JNICALL __stdcall
 
