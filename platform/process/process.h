@@ -24,6 +24,12 @@ public:
     // own splitting gives back unchanged, and no handles are inherited. An
     // empty handle and `error` (an errno value) when it cannot be started.
     static Process start(const std::vector<std::string>& arguments, const std::string& workingDirectory, int& error);
+    // Starts a program from one command line, as Windows does when it is
+    // given no separate program name: there an unquoted program path with
+    // blanks (a registered browser's) is found by trying it up to each blank
+    // in turn. Elsewhere the line is split as splitCommandLine does and
+    // started as above.
+    static Process startCommandLine(const std::string& commandLine, const std::string& workingDirectory, int& error);
 
     explicit operator bool() const { return static_cast<bool>(m_state); }
     bool operator==(const Process& other) const { return m_state == other.m_state; }

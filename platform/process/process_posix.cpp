@@ -82,6 +82,10 @@ Process Process::start(const std::vector<std::string>& arguments, const std::str
     return process;
 }
 
+Process Process::startCommandLine(const std::string& commandLine, const std::string& workingDirectory, int& error) {
+    return start(splitCommandLine(commandLine), workingDirectory, error);
+}
+
 std::uint32_t Process::wait(std::uint32_t milliseconds) const {
     if (!m_state) return threads::kWaitFailed;
     {

@@ -106,6 +106,52 @@ std::wstring findProgram(const std::wstring& name) {
 
 }  // namespace
 
+namespace {
+
+// Creates the process from `program` (null: the command line's first word,
+// found the system's way) and `commandLine`, puts it in a job of its own and
+// lets it run. Empty with `error` set when it cannot be started.
+std::shared_ptr<ProcessState> launch(const wchar_t* program, std::wstring commandLine, const std::wstring& directory,
+                                     int& error) {
+    // A NUL (modified UTF-8 C0 80) would silently cut the text short.
+    if (commandLine.find(L'\0') != std::wstring::npos || directory.find(L'\0') != std::wstring::npos) {
+        error = EINVAL;
+        return nullptr;
+    }
+    if (commandLine.size() >= kMaxCommandLine) {
+        error = E2BIG;
+        return nullptr;
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION created{};
+    // Suspended until it is in its job, so that nothing it starts escapes it;
+    // no handles are inherited.
+    if (!CreateProcessW(program, commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                        directory.empty() ? nullptr : directory.c_str(), &startup, &created)) {
+        error = errnoFor(GetLastError());
+        return nullptr;
+    }
+    auto state = std::make_shared<ProcessState>();
+    state->process = KernelHandle(created.hProcess);
+    state->id = created.dwProcessId;
+    const KernelHandle thread(created.hThread);
+
+    KernelHandle job(CreateJobObjectW(nullptr, nullptr));
+    // Where this process may not nest jobs, the child runs without one and
+    // terminate() ends the child alone.
+    if (job && AssignProcessToJobObject(job.get(), state->process.get())) state->job = std::move(job);
+    if (ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
+        error = errnoFor(GetLastError());
+        static_cast<void>(TerminateProcess(state->process.get(), 1));  // it never ran; nothing to save
+        return nullptr;
+    }
+    error = 0;
+    return state;
+}
+
+}  // namespace
+
 Process Process::start(const std::vector<std::string>& arguments, const std::string& workingDirectory, int& error) {
     Process process;
     error = 0;
@@ -128,41 +174,23 @@ Process Process::start(const std::vector<std::string>& arguments, const std::str
         error = ENOENT;
         return process;
     }
-    // A NUL (modified UTF-8 C0 80) would silently cut the command line short.
-    if (commandLine.find(L'\0') != std::wstring::npos || directory.find(L'\0') != std::wstring::npos) {
-        error = EINVAL;
-        return process;
-    }
-    if (commandLine.size() >= kMaxCommandLine) {
-        error = E2BIG;
-        return process;
-    }
+    process.m_state = launch(program.c_str(), std::move(commandLine), directory, error);
+    return process;
+}
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION created{};
-    // Suspended until it is in its job, so that nothing it starts escapes it;
-    // no handles are inherited.
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
-                        directory.empty() ? nullptr : directory.c_str(), &startup, &created)) {
-        error = errnoFor(GetLastError());
+Process Process::startCommandLine(const std::string& commandLine, const std::string& workingDirectory, int& error) {
+    Process process;
+    error = 0;
+    std::wstring line;
+    std::wstring directory;
+    try {
+        line = text::toWide(commandLine);
+        directory = text::toWide(workingDirectory);
+    } catch (const std::invalid_argument&) {
+        error = EILSEQ;
         return process;
     }
-    auto state = std::make_shared<ProcessState>();
-    state->process = KernelHandle(created.hProcess);
-    state->id = created.dwProcessId;
-    const KernelHandle thread(created.hThread);
-
-    KernelHandle job(CreateJobObjectW(nullptr, nullptr));
-    // Where this process may not nest jobs, the child runs without one and
-    // terminate() ends the child alone.
-    if (job && AssignProcessToJobObject(job.get(), state->process.get())) state->job = std::move(job);
-    if (ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
-        error = errnoFor(GetLastError());
-        static_cast<void>(TerminateProcess(state->process.get(), 1));  // it never ran; nothing to save
-        return process;
-    }
-    process.m_state = std::move(state);
+    process.m_state = launch(nullptr, std::move(line), directory, error);
     return process;
 }
 

@@ -1,4 +1,5 @@
-// The child program of the process tests. Modes (all texts UTF-8):
+// The child program of the process tests. Modes (all texts UTF-8), found as
+// the first known word after the program name:
 //   args FILE ARG...    writes each ARG followed by a NUL byte to FILE
 //   cwd FILE            writes the current folder to FILE
 //   tick FILE           appends a byte to FILE every 20 ms, for a minute at most
@@ -38,8 +39,20 @@ private:
     thread::SyncEvent m_never{false, true};
 };
 
-int run(const std::vector<std::string>& args) {
-    if (args.size() < 3) return 2;
+bool isMode(const std::string& word) {
+    for (const char* mode : {"args", "cwd", "tick", "spawn-ticker", "exit-now"}) {
+        if (word == mode) return true;
+    }
+    return false;
+}
+
+int run(std::vector<std::string> args) {
+    // An unquoted program path with blanks reaches a Windows program split at
+    // its blanks: the mode is the first known word after the program name.
+    std::size_t at = 1;
+    while (at < args.size() && !isMode(args[at])) ++at;
+    if (at + 1 >= args.size()) return 2;
+    args.erase(args.begin() + 1, args.begin() + static_cast<std::ptrdiff_t>(at));
     const std::string& mode = args[1];
     const std::filesystem::path file = utf8Path(args[2]);
     if (mode == "args") {

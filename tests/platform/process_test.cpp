@@ -134,6 +134,35 @@ TEST(ProcessTest, ProgramAndWorkingFolderWithNonAsciiNames) {
     EXPECT_TRUE(fs::equivalent(utf8Path(readAll(where)), dir.path())) << readAll(where);
 }
 
+TEST(ProcessTest, StartFromOneCommandLine) {
+    ScratchDir dir(kNonAscii + " with blanks");
+    const fs::path program = dir.path() / utf8Path("process helper" + fs::path(PROCESS_HELPER).extension().string());
+    fs::copy_file(PROCESS_HELPER, program);
+    const std::string out = dir.file("args");
+    const auto startAndWait = [](const std::string& line) {
+        int error = 0;
+        const Process process = Process::startCommandLine(line, "", error);
+        EXPECT_TRUE(process) << line << ": " << error;
+        return process && process.wait(30000) == pt::kWaitObject0;
+    };
+
+    ASSERT_TRUE(startAndWait(platform::process::joinCommandLine({testsupport::utf8Text(program), "args", out, "a b"})));
+    EXPECT_EQ(readAll(out), std::string("a b\0", 4));
+#ifdef _WIN32
+    // Unquoted, as a registered browser's path is used: the system finds the program at one of its blanks.
+    ASSERT_TRUE(
+        startAndWait(testsupport::utf8Text(program) + " args " + platform::process::joinCommandLine({out, "c"})));
+    EXPECT_EQ(readAll(out), std::string("c\0", 2));
+#endif
+
+    // A line that begins with a blank names no program (no browser registered).
+    for (const char* nothing : {" -new http://127.0.0.1", ""}) {
+        int error = 0;
+        EXPECT_FALSE(Process::startCommandLine(nothing, "", error)) << nothing;
+        EXPECT_NE(error, 0) << nothing;
+    }
+}
+
 TEST(ProcessTest, TerminateEndsTheProgramAndWhatItStarted) {
     ScratchDir dir("quenlo-process");
     const std::string ticks = dir.file("ticks");
