@@ -188,7 +188,7 @@ CreateResult createEvent(bool initialState, bool manualReset, const char* name, 
 bool openEvent(const char* name, EventHandle& out) {
     std::wstring wide;
     if (!name || !wideName(name, wide)) return false;
-    KernelHandle handle(OpenEventW(EVENT_ALL_ACCESS, TRUE, wide.c_str()));
+    KernelHandle handle(OpenEventW(EVENT_ALL_ACCESS, FALSE, wide.c_str()));
     if (!handle) return false;
     out.object = std::make_shared<EventObject>(std::move(handle));
     return true;

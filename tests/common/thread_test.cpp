@@ -118,6 +118,13 @@ TEST(ThreadTest, PriorityIndexRange) {
     worker.setPriority(1);
     EXPECT_EQ(worker.priority(), 1);
     worker.start();
+#ifdef _WIN32
+    // Windows takes every level of the table from any user, time critical (15) included.
+    for (int index = 0; index <= 5; ++index) {
+        worker.setPriority(index);
+        EXPECT_EQ(worker.priority(), index);
+    }
+#endif
     worker.m_release.set();
     worker.waitForEnd();
 }
