@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <pthread.h>
 #include <semaphore.h>
@@ -64,10 +65,12 @@ struct ThreadState {
 
 namespace {
 
+// The thread's own reference to its state, handed over at creation.
+using Passed = std::shared_ptr<ThreadState>;
+
 void* threadMain(void* raw) {
     // The thread holds its own reference: the owner may drop the handle at any time.
-    std::shared_ptr<ThreadState> state(std::move(*static_cast<std::shared_ptr<ThreadState>*>(raw)));
-    delete static_cast<std::shared_ptr<ThreadState>*>(raw);
+    const std::shared_ptr<ThreadState> state = std::move(*std::unique_ptr<Passed>(static_cast<Passed*>(raw)));
     {
         std::unique_lock lock(state->lock);
         state->tid = static_cast<pid_t>(syscall(SYS_gettid));
@@ -114,14 +117,12 @@ ThreadHandle ThreadHandle::createSuspended(Entry entry, void* argument) {
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0) return handle;
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    auto* passed = new std::shared_ptr<ThreadState>(state);  // owned by threadMain once it runs
+    auto passed = std::make_unique<Passed>(state);
     pthread_t thread;
-    const int rc = pthread_create(&thread, &attributes, threadMain, passed);
+    const int rc = pthread_create(&thread, &attributes, threadMain, passed.get());
     pthread_attr_destroy(&attributes);
-    if (rc != 0) {
-        delete passed;
-        return handle;
-    }
+    if (rc != 0) return handle;
+    static_cast<void>(passed.release());  // threadMain owns it now
     // The thread's id is known before anyone can ask for a priority change.
     std::unique_lock lock(state->lock);
     state->changed.wait(lock, [&] { return state->tid != 0; });

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -16,8 +17,7 @@ using win32::KernelHandle;
 
 namespace {
 
-// Handles of named objects are inherited by child processes, as the thread
-// classes promise.
+// Semaphore and event handles are inheritable, as the thread classes promise.
 SECURITY_ATTRIBUTES inheritable() {
     SECURITY_ATTRIBUTES attributes{};
     attributes.nLength = sizeof attributes;
@@ -52,10 +52,11 @@ struct ThreadState {
 
 namespace {
 
+// The thread's own reference to its state, handed over at creation.
+using Passed = std::shared_ptr<ThreadState>;
+
 unsigned __stdcall threadMain(void* raw) {
-    auto* passed = static_cast<std::shared_ptr<ThreadState>*>(raw);
-    const std::shared_ptr<ThreadState> state(std::move(*passed));
-    delete passed;
+    const std::shared_ptr<ThreadState> state = std::move(*std::unique_ptr<Passed>(static_cast<Passed*>(raw)));
     if (!state->cancelled.load()) state->entry(state->argument);
     // Returning ends the thread through the runtime with exit code 0.
     return 0;
@@ -88,13 +89,11 @@ ThreadHandle ThreadHandle::createSuspended(Entry entry, void* argument) {
     auto state = std::make_shared<ThreadState>();
     state->entry = entry;
     state->argument = argument;
-    auto* passed = new std::shared_ptr<ThreadState>(state);  // owned by threadMain once it runs
+    auto passed = std::make_unique<Passed>(state);
     // The runtime's own start function, so that its per-thread data is set up.
-    const std::uintptr_t created = _beginthreadex(nullptr, 0, threadMain, passed, CREATE_SUSPENDED, nullptr);
-    if (created == 0) {
-        delete passed;
-        return result;
-    }
+    const std::uintptr_t created = _beginthreadex(nullptr, 0, threadMain, passed.get(), CREATE_SUSPENDED, nullptr);
+    if (created == 0) return result;
+    static_cast<void>(passed.release());  // threadMain owns it now
     state->handle = KernelHandle(reinterpret_cast<HANDLE>(created));
     result.m_state = std::move(state);
     return result;
