@@ -43,17 +43,27 @@ void View::close() {
 }
 
 bool View::fetch(Record& record) {
-    const UINT result = MsiViewFetch(m_handle.get(), record.m_handle.receive());
+    MSIHANDLE* const target = record.m_handle.receive();
+    // Rows that ran out stay out: Windows Installer's next fetch would start over.
+    if (m_exhausted) return false;
+    const UINT result = MsiViewFetch(m_handle.get(), target);
     if (result == ERROR_SUCCESS) return true;
-    if (result == ERROR_NO_MORE_ITEMS) return false;
+    if (result == ERROR_NO_MORE_ITEMS) {
+        m_exhausted = true;
+        return false;
+    }
     throw MsiException("MsiViewFetch() fails", result);
 }
 
 MSIHANDLE View::fetch() {
+    if (m_exhausted) return 0;
     MSIHANDLE fetched = 0;
     const UINT result = MsiViewFetch(m_handle.get(), &fetched);
     if (result == ERROR_SUCCESS) return fetched;
-    if (result == ERROR_NO_MORE_ITEMS) return 0;
+    if (result == ERROR_NO_MORE_ITEMS) {
+        m_exhausted = true;
+        return 0;
+    }
     throw MsiException("MsiViewFetch() fails", result);
 }
 

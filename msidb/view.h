@@ -50,6 +50,7 @@ private:
 
     MsiHandle m_handle;
     bool m_closed = false;
+    bool m_exhausted = false;  // a fetch found no more rows
     int m_exceptionsAtCreation;
 };
 

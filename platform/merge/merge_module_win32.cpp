@@ -197,8 +197,8 @@ HRESULT createMergeEngine(std::unique_ptr<MergeEngine>& engine) {
     auto apartment = std::make_unique<ComApartment>();
     if (FAILED(apartment->result())) return apartment->result();
     ComPtr<IUnknown> unknown;
-    if (const ::HRESULT hr = CoCreateInstance(CLSID_MsmMerge, nullptr, kClassContexts, IID_IUnknown,
-                                              unknown.receiveVoid());
+    if (const ::HRESULT hr =
+            CoCreateInstance(CLSID_MsmMerge, nullptr, kClassContexts, IID_IUnknown, unknown.receiveVoid());
         FAILED(hr))
         return hr;
     if (const ::HRESULT hr = OleRun(unknown.get()); FAILED(hr)) return hr;

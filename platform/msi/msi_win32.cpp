@@ -173,16 +173,15 @@ UINT recordSetStream(MSIHANDLE hRecord, UINT iField, LPCSTR szFilePath) {
     });
 }
 
-UINT getSummaryInformation(MSIHANDLE hDatabase, LPCSTR szDatabasePath, UINT uiUpdateCount,
-                           MSIHANDLE* phSummaryInfo) {
+UINT getSummaryInformation(MSIHANDLE hDatabase, LPCSTR szDatabasePath, UINT uiUpdateCount, MSIHANDLE* phSummaryInfo) {
     return guarded([&] {
         const WideArgument path(szDatabasePath);
         return MsiGetSummaryInformationW(hDatabase, path.get(), uiUpdateCount, phSummaryInfo);
     });
 }
 
-UINT summaryInfoSetProperty(MSIHANDLE hSummaryInfo, UINT uiProperty, UINT uiDataType, INT iValue,
-                            FILETIME* pftValue, LPCSTR szValue) {
+UINT summaryInfoSetProperty(MSIHANDLE hSummaryInfo, UINT uiProperty, UINT uiDataType, INT iValue, FILETIME* pftValue,
+                            LPCSTR szValue) {
     return guarded([&] {
         const WideArgument value(szValue);
         return MsiSummaryInfoSetPropertyW(hSummaryInfo, uiProperty, uiDataType, iValue, pftValue, value.get());

@@ -53,8 +53,9 @@ TEST(MergeComponentMissing, MergeIsRefusedAndThePackageStaysAsItWas) {
     const std::string package = folder + "\\app.msi";
     {
         msidb::Database database(package, msidb::OpenMode::CreateDirect);
-        msidb::View(database, "CREATE TABLE `Property` (`Property` CHAR(72) NOT NULL, `Value` CHAR(0) NOT NULL "
-                              "PRIMARY KEY `Property`)")
+        msidb::View(database,
+                    "CREATE TABLE `Property` (`Property` CHAR(72) NOT NULL, `Value` CHAR(0) NOT NULL "
+                    "PRIMARY KEY `Property`)")
             .close();
         msidb::PropertyTable(database).save(msidb::PropertyRow("ProductName", "Sample"));
     }

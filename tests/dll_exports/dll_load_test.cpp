@@ -58,8 +58,9 @@ TEST(DllExports, QuenloLoadsAndItsNativesRunWithTheStandardCallingConvention) {
 
 TEST(DllExports, TavrinLoadsWithoutAJavaVm) {
     const platform::DynamicLibrary tavrin = load(TAVRIN_DLL);
-    expectResolves(tavrin, {"RunLaunchers", "_Java_com_norvo_ca_Tavrin_init@24", "_Java_com_norvo_ca_Tavrin_fillActions@12",
-                            "_Java_com_norvo_ca_Tavrin_extractJar@12", "_Java_com_norvo_ca_Tavrin__1getProperty@12",
-                            "_Java_com_norvo_ca_Tavrin__1setProperty@16", "_Java_com_norvo_ca_Tavrin__1getPath@12"});
+    expectResolves(tavrin,
+                   {"RunLaunchers", "_Java_com_norvo_ca_Tavrin_init@24", "_Java_com_norvo_ca_Tavrin_fillActions@12",
+                    "_Java_com_norvo_ca_Tavrin_extractJar@12", "_Java_com_norvo_ca_Tavrin__1getProperty@12",
+                    "_Java_com_norvo_ca_Tavrin__1setProperty@16", "_Java_com_norvo_ca_Tavrin__1getPath@12"});
     EXPECT_EQ(tavrin.symbol("RunLaunchers@4"), nullptr);
 }

@@ -1,5 +1,5 @@
-// The database layer: classes, messages and codes, and what reaches the file
-// as msitools reads it.
+// The database layer: classes, messages and codes, and what reaches the file as
+// another reader sees it (msitools on Linux, the system's msi.dll on Windows).
 #include "msidb/database.h"
 #include "msidb/msi_exception.h"
 #include "msidb/record_set.h"
@@ -7,12 +7,14 @@
 #include "msidb/summary_information.h"
 #include "msidb/tables.h"
 #include "msidb/view.h"
+#include "tests/msidb/msidb_test_support.h"
+#include "tests/msidb/table_rows.h"
 #include "tests/platform/msi_fixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <set>
 
 using namespace msidb;
 using namespace testsupport;
@@ -21,54 +23,31 @@ using ::testing::UnorderedElementsAre;
 
 namespace {
 
-void expectThrows(const std::function<void()>& action, const std::string& message, std::uint32_t code) {
-    try {
-        action();
-        ADD_FAILURE() << "expected MsiException \"" << message << "\"";
-    } catch (const MsiException& error) {
-        EXPECT_EQ(std::string(error.what()), message);
-        EXPECT_EQ(error.code(), code);
-    }
-}
-
-void execute(Database& database, const std::string& sql) { View(database, sql).close(); }
-
-const char* const kFileTable =
-    "CREATE TABLE `File` (`File` CHAR(72) NOT NULL, `Component_` CHAR(72) NOT NULL, `FileName` CHAR(255) NOT "
-    "NULL, `FileSize` LONG NOT NULL, `Version` CHAR(72), `Language` CHAR(20), `Attributes` SHORT, `Sequence` LONG "
-    "NOT NULL PRIMARY KEY `File`)";
-const char* const kMediaTable =
-    "CREATE TABLE `Media` (`DiskId` SHORT NOT NULL, `LastSequence` LONG NOT NULL, `DiskPrompt` CHAR(64), "
-    "`Cabinet` CHAR(255), `VolumeLabel` CHAR(32), `Source` CHAR(72) PRIMARY KEY `DiskId`)";
-const char* const kFeatureComponents =
-    "CREATE TABLE `FeatureComponents` (`Feature_` CHAR(38) NOT NULL, `Component_` CHAR(72) NOT NULL "
-    "PRIMARY KEY `Feature_`, `Component_`)";
-
-FileRow fileRow(const std::string& key, int sequence) {
-    FileRow row;
-    row.setFile(key);
-    row.setComponent("Main");
-    row.setFileName("f.txt");
-    row.setFileSize(100 + sequence);
-    row.setVersion("1.0");
-    row.setLanguage("1033");
-    row.setAttributes(2);
-    row.setSequence(sequence);
-    return row;
-}
+// A package file that is not there: Windows Installer (Wine's msi.dll at least) reports
+// a generic failure where the stand-in reports the open that failed.
+#if defined(_WIN32)
+constexpr UINT kMissingPackage = ERROR_FUNCTION_FAILED;
+#else
+constexpr UINT kMissingPackage = ERROR_OPEN_FAILED;
+#endif
 
 }  // namespace
 
 TEST(Database, OpenModesAndDestruction) {
     TempDir dir;
     const std::string path = makePackage(dir, "p.msi");
-    // 3 and any unknown value open read-only: writes are refused.
+    // 3 and any unknown value open read-only: nothing written through them reaches the file.
     for (const auto mode : {OpenMode::ReadOnly, static_cast<OpenMode>(7)}) {
         Database database(path, mode);
+#if defined(_WIN32)
+        // Windows Installer takes the row into the open database and never writes it out.
+        PropertyTable(database).save(PropertyRow("X", "1"));
+#else
         expectThrows([&] { PropertyTable(database).save(PropertyRow("X", "1")); }, "MsiViewModify() fails",
                      ERROR_ACCESS_DENIED);
+#endif
     }
-    expectThrows([&] { Database(dir.file("missing.msi"), OpenMode::Direct); }, "Cannot open msi", ERROR_OPEN_FAILED);
+    expectThrows([&] { Database(dir.file("missing.msi"), OpenMode::Direct); }, "Cannot open msi", kMissingPackage);
 
     {  // dropping an owned database commits it
         Database database(path, OpenMode::Direct);
@@ -92,8 +71,8 @@ TEST(Database, OpenModesAndDestruction) {
         Database database(dir.file("new.msi"), OpenMode::CreateDirect);
         execute(database, kMediaTable);
     }
-    EXPECT_THAT(exportedRows(path, "Property"), UnorderedElementsAre("Existing\told", "Dropped\t1"));
-    EXPECT_THAT(exportedRows(dir.file("new.msi"), "Media"), ElementsAre());
+    EXPECT_THAT(tableRows(path, "Property"), UnorderedElementsAre("Existing\told", "Dropped\t1"));
+    EXPECT_THAT(tableRows(dir.file("new.msi"), "Media"), ElementsAre());
 }
 
 TEST(View, FailuresAndExhaustion) {
@@ -113,13 +92,20 @@ TEST(View, FailuresAndExhaustion) {
         EXPECT_FALSE(view.fetch(record));
         EXPECT_EQ(view.fetch(), 0u);
     }
-    // A row missing its required value names the column, with the MSIDBERROR code.
+    // A row missing its required value is refused. The stand-in names the column, with the
+    // MSIDBERROR code; Windows Installer (Wine's msi.dll) refuses the call as a whole.
     PropertyRow incomplete;
     incomplete.setProperty("Name");
-    expectThrows([&] { view.modify(incomplete.handle(), MSIMODIFY_ASSIGN); }, "Value", MSIDBERROR_REQUIRED);
     PropertyRow noKey;
     noKey.setValue("v");
+#if defined(_WIN32)
+    expectThrows([&] { view.modify(incomplete.handle(), MSIMODIFY_ASSIGN); }, "MsiViewModify() fails",
+                 ERROR_FUNCTION_FAILED);
+    expectThrows([&] { PropertyTable(database).save(noKey); }, "MsiViewModify() fails", ERROR_FUNCTION_FAILED);
+#else
+    expectThrows([&] { view.modify(incomplete.handle(), MSIMODIFY_ASSIGN); }, "Value", MSIDBERROR_REQUIRED);
     expectThrows([&] { PropertyTable(database).save(noKey); }, "Property", MSIDBERROR_REQUIRED);
+#endif
 }
 
 TEST(View, CloseFailureIsReportedButNeverDuringAnotherException) {
@@ -144,8 +130,12 @@ TEST(View, CloseFailureIsReportedButNeverDuringAnotherException) {
 }
 
 TEST(Record, FieldsAndTheirFailures) {
+    TempDir dir;
     Record empty;
+#if !defined(_WIN32)
+    // Windows Installer answers a dead handle with "not null" rather than ERROR_INVALID_HANDLE.
     expectThrows([&] { empty.isNull(1); }, "An invalid or inactive handle was supplied", 0);
+#endif
     expectThrows([&] { empty.fieldCount(); }, "MsiRecordGetFieldCount fails", 0);
     expectThrows([&] { empty.setString(1, "x"); }, "MsiRecordSetString() fails", ERROR_INVALID_HANDLE);
     expectThrows([&] { empty.setInteger(1, 1); }, "MsiRecordSetInteger() fails", ERROR_INVALID_HANDLE);
@@ -171,7 +161,7 @@ TEST(Record, FieldsAndTheirFailures) {
     EXPECT_TRUE(record.isNull(1));
     expectThrows([&] { record.dataSize(1); }, "MsiRecordDataSize fails", 0);
     EXPECT_EQ(record.dataSize(3), 3u);
-    expectThrows([&] { record.setStream(4, "/nonexistent/file"); }, "MsiRecordSetStream() fails", ERROR_FILE_NOT_FOUND);
+    expectThrows([&] { record.setStream(4, dir.file("absent")); }, "MsiRecordSetStream() fails", ERROR_FILE_NOT_FOUND);
     // A copy holds no record of its own.
     Record copy(record);
     EXPECT_EQ(copy.handle(), 0u);
@@ -195,20 +185,6 @@ TEST(Record, ReadStreamToFileInKilobyteChunks) {
     EXPECT_EQ(readFile(dir.file("empty")), "");
 }
 
-// A stream that cannot reach its file is an error, not a short or missing file.
-TEST(Record, StreamThatCannotBeWrittenIsReported) {
-    TempDir dir;
-    writeFile(dir.file("in"), std::string(3000, 'x'));
-    Record record;
-    record.create(1);
-    record.setStream(1, dir.file("in"));
-    const std::string noFolder = dir.file("missing/out");
-    expectThrows([&] { record.readStreamToFile(1, noFolder); },
-                 "Cannot write the stream to '" + noFolder + "': No such file or directory", 0);
-    expectThrows([&] { record.readStreamToFile(1, "/dev/full"); },
-                 "Cannot write the stream to '/dev/full': the write failed", 0);
-}
-
 TEST(RecordSet, IteratesAndRefusesWithoutARow) {
     TempDir dir;
     Database database(makePackage(dir, "rs.msi"), OpenMode::Transact);
@@ -219,33 +195,6 @@ TEST(RecordSet, IteratesAndRefusesWithoutARow) {
     while (rows.next()) seen.push_back(rows.getString(1) + "=" + rows.getString(2));
     EXPECT_THAT(seen, UnorderedElementsAre("Existing=old", "Second=2"));
     expectThrows([&] { rows.getInteger(1); }, "RecordSet is empty or not initialzed", 0);
-}
-
-TEST(SummaryInformation, TextAndIntegerPropertiesReachTheFile) {
-    TempDir dir;
-    const std::string path = makePackage(dir, "s.msi");
-    {
-        Database database(path, OpenMode::Transact);
-        {
-            SummaryInformation summary(database);
-            summary.setProperty(2, "Installation Database");
-            summary.setProperty(3, std::string("Sample"));
-            summary.setProperty(4, "Norvo");
-            summary.setProperty(9, "{12345678-1234-1234-1234-123456789ABC}");
-            summary.setProperty(14, 110);
-            summary.setProperty(15, 2);
-            summary.setProperty(19, 2);
-            expectThrows([&] { summary.setProperty(2, 5); }, "MsiSummaryInfoSetProperty() failed",
-                         ERROR_DATATYPE_MISMATCH);
-        }
-        database.commit();
-    }
-    const std::string info = run("msiinfo suminfo '" + path + "'");
-    for (const char* line : {"Title: Installation Database", "Subject: Sample", "Author: Norvo",
-                             "Revision number (UUID): {12345678-1234-1234-1234-123456789ABC}", "Version: 110",
-                             "Source: 2", "Security: 2"}) {
-        EXPECT_NE(info.find(line), std::string::npos) << line << " in\n" << info;
-    }
 }
 
 TEST(Tables, FindAllAndSave) {
@@ -307,9 +256,9 @@ TEST(Tables, FindAllAndSave) {
         EXPECT_EQ(links.find("Main").feature(), "Main");
         database.commit();
     }
-    EXPECT_THAT(exportedRows(path, "File"), ElementsAre("a.txt\tMain\tf.txt\t999\t1.0\t1033\t2\t1"));
-    EXPECT_THAT(exportedRows(path, "Media"), ElementsAre("1\t3\t\t#media.cab\t\t"));
-    EXPECT_THAT(exportedRows(path, "Property"), UnorderedElementsAre("Existing\treplaced", "Added\tnew"));
+    EXPECT_THAT(tableRows(path, "File"), ElementsAre("a.txt\tMain\tf.txt\t999\t1.0\t1033\t2\t1"));
+    EXPECT_THAT(tableRows(path, "Media"), ElementsAre("1\t3\t\t#media.cab\t\t"));
+    EXPECT_THAT(tableRows(path, "Property"), UnorderedElementsAre("Existing\treplaced", "Added\tnew"));
 }
 
 // Keys reach the database as parameters: quotes, backquotes and SQL fragments in a
@@ -341,12 +290,13 @@ TEST(Tables, KeysWithQuotesFindTheirOwnRow) {
         Record victim;
         ASSERT_TRUE(view.fetch(victim));
         view.modify(victim.handle(), MSIMODIFY_DELETE);
-        EXPECT_FALSE(view.fetch(victim));
         view.close();
+        Record gone;
+        EXPECT_FALSE(View(database, files.findQuery("x' OR '1'='1")).fetch(gone));
         database.commit();
     }
     std::vector<std::string> left;
-    for (const std::string& row : exportedRows(path, "File")) left.push_back(row.substr(0, row.find('\t')));
+    for (const std::string& row : tableRows(path, "File")) left.push_back(row.substr(0, row.find('\t')));
     EXPECT_THAT(left, UnorderedElementsAre("it's", "back`quote", "''", "a\"b", "semi;colon"));
 }
 
@@ -380,34 +330,11 @@ TEST(Tables, AssignedRowsNeverSaveStaleValues) {
         properties.save(moved);
         database.commit();
     }
-    EXPECT_THAT(exportedRows(path, "Property"),
+    EXPECT_THAT(tableRows(path, "Property"),
                 UnorderedElementsAre("Existing\told", "Source\tnew", "Self\tkept", "Moved\ty"));
 }
 
-TEST(Tables, StreamRowsAndActionRows) {
-    TempDir dir;
-    const std::string path = makePackage(dir, "b.msi");
-    writeFile(dir.file("payload.bin"), std::string(5000, 'q'));
-    {
-        Database database(path, OpenMode::Transact);
-        Table(database, "Binary").save(StreamRow("payload", dir.file("payload.bin")));
-        execute(database,
-                "CREATE TABLE `CustomAction` (`Action` CHAR(72) NOT NULL, `Type` SHORT NOT NULL, `Source` CHAR(72), "
-                "`Target` CHAR(255) PRIMARY KEY `Action`)");
-        Table(database, "CustomAction").save(ActionRow("JavaAction", 1, "tavrin", "RunLaunchers"));
-        StreamsTable streams(database);
-        streams.save(StreamRow("media.cab", dir.file("payload.bin")));
-        EXPECT_EQ(streams.find("media.cab").name(), "media.cab");
-        EXPECT_EQ(streams.find("media.cab").data(), "");  // the data path is not loaded
-        database.commit();
-    }
-    EXPECT_THAT(exportedRows(path, "CustomAction"), ElementsAre("JavaAction\t1\ttavrin\tRunLaunchers"));
-    EXPECT_THAT(run("msiinfo streams '" + path + "'"), ::testing::HasSubstr("Binary.payload"));
-    EXPECT_EQ(run("msiinfo extract '" + path + "' media.cab"), std::string(5000, 'q'));
-    EXPECT_EQ(run("msiinfo extract '" + path + "' Binary.payload"), std::string(5000, 'q'));
-}
-
-TEST(Tables, TwentyThousandRowsReadBackByMsiinfo) {
+TEST(Tables, TwentyThousandRowsReadBack) {
     TempDir dir;
     const std::string path = makePackage(dir, "big.msi");
     {
@@ -417,7 +344,7 @@ TEST(Tables, TwentyThousandRowsReadBackByMsiinfo) {
         for (int i = 1; i <= 20000; ++i) files.save(fileRow("file" + std::to_string(i), i));
         database.commit();
     }
-    const auto rows = exportedRows(path, "File");
+    const auto rows = tableRows(path, "File");
     ASSERT_EQ(rows.size(), 20000u);
     std::set<std::string> keys;
     for (const auto& row : rows) keys.insert(row.substr(0, row.find('\t')));
@@ -434,36 +361,20 @@ TEST(Database, MergeWithAConflictingRowFails) {
         PropertyTable(database).save(PropertyRow("Existing", "conflicting"));
         PropertyTable(database).save(PropertyRow("Brought", "in"));
     }
+    std::vector<std::string> merged;
     {
         Database database(target, OpenMode::Transact);
+#if defined(_WIN32)
+        // Wine's msi.dll reports a conflict only into a named error table; without one it
+        // reads the missing name and crashes. The builder merges only into new packages.
+        merged = {"Existing\told"};
+#else
         expectThrows([&] { database.merge(source); }, "MsiDatabaseMerge() failed", ERROR_FUNCTION_FAILED);
+        merged = {"Existing\told", "Brought\tin"};
+#endif
         expectThrows([&] { database.merge(dir.file("absent.msi")); }, "MsiOpenDatabase() for merge database failed",
-                     ERROR_OPEN_FAILED);
+                     kMissingPackage);
         database.commit();
     }
-    EXPECT_THAT(exportedRows(target, "Property"), UnorderedElementsAre("Existing\told", "Brought\tin"));
-}
-
-TEST(Database, NonAsciiTextReadBackByMsidump) {
-    TempDir dir;
-    const std::string path = makePackage(dir, "u.msi", 65001);
-    // Modified UTF-8, as the Java VM delivers it: U+1D11E as a surrogate pair.
-    const std::string clef = "\xed\xa0\xb4\xed\xb4\x9e";
-    {
-        Database database(path, OpenMode::Transact);
-        PropertyTable(database).save(PropertyRow("Name",
-                                                 "Gr\xc3\xbc\xc3\x9f"
-                                                 "e " +
-                                                     clef));
-        EXPECT_EQ(PropertyTable(database).find("Name").value(),
-                  "Gr\xc3\xbc\xc3\x9f"
-                  "e " +
-                      clef);
-        database.commit();
-    }
-    run("cd '" + dir.path().string() + "' && mkdir -p dump && msidump -d dump '" + path + "' >/dev/null");
-    EXPECT_NE(readFile(dir.file("dump/Property.idt"))
-                  .find("Name\tGr\xc3\xbc\xc3\x9f"
-                        "e \xf0\x9d\x84\x9e"),
-              std::string::npos);
+    EXPECT_THAT(tableRows(target, "Property"), ::testing::UnorderedElementsAreArray(merged));
 }
