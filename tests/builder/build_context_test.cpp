@@ -1,8 +1,9 @@
 // The build context without a Java VM, so that the sanitizers watch the
 // package, cabinet and abandon paths: what reaches the package is read back
-// with msiinfo and cabextract.
+// with msiinfo and cabextract (on Windows, by msi.dll).
 #include "builder/build_context.h"
 #include "msidb/msi_exception.h"
+#include "tests/msidb/table_rows.h"
 #include "tests/platform/msi_fixture.h"
 
 #include <gmock/gmock.h>
@@ -25,7 +26,8 @@ const char* const kBaseDir = QUENLO_TEST_BASEDIR;
 // The names of a folder's entries, sorted.
 std::vector<std::string> entries(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -49,19 +51,22 @@ TEST(BuildContext, FilesReachTheCabinetAndTheMediaRow) {
     context.addFile("first", "Main", "first.txt", first);
     context.addFile("second", "Main", "second.txt", second);
     EXPECT_THROW(context.addFile("third", "Main", "third.txt", dir.file("absent.txt")), msidb::MsiException);
+#if !defined(_WIN32)
     // Opens, then cannot be read: refused by the cabinet, and the row is taken out again.
     EXPECT_THROW(context.addFile("mem", "Main", "mem.bin", "/proc/self/mem"), msidb::MsiException);
+#endif
     context.addFile("third", "Main", "third.txt", first);
     context.flush();
     context.flush();
 
     const std::string pkg = out + "/p.msi";
-    EXPECT_THAT(exportedRows(pkg, "File"),
+    EXPECT_THAT(tableRows(pkg, "File"),
                 UnorderedElementsAre("first\tMain\tfirst.txt\t40000\t\t\t\t1", "second\tMain\tsecond.txt\t0\t\t\t\t2",
                                      "third\tMain\tthird.txt\t40000\t\t\t\t3"));
-    EXPECT_THAT(exportedRows(pkg, "Media"), ElementsAre("1\t3\t\t#media.cab\t\t"));
+    EXPECT_THAT(tableRows(pkg, "Media"), ElementsAre("1\t3\t\t#media.cab\t\t"));
     EXPECT_FALSE(std::filesystem::exists(out + "/media.cab"));
     EXPECT_THAT(entries(out), ElementsAre("p.msi"));
+#if !defined(_WIN32)  // the cabinet's readers run on the host
     run("msiinfo extract '" + pkg + "' media.cab > '" + dir.file("media.cab") + "'");
     const std::string listing = run("cabextract -t '" + dir.file("media.cab") + "'");
     EXPECT_THAT(listing, HasSubstr("All done, no errors"));
@@ -72,6 +77,7 @@ TEST(BuildContext, FilesReachTheCabinetAndTheMediaRow) {
     EXPECT_EQ(readFile(extracted + "/first"), readFile(first));
     EXPECT_EQ(readFile(extracted + "/second"), "");
     EXPECT_EQ(readFile(extracted + "/third"), readFile(first));
+#endif
 }
 
 TEST(BuildContext, AbandonedPackagesLeaveNothingBehind) {
