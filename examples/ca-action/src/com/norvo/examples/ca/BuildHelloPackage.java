@@ -2,10 +2,13 @@ package com.norvo.examples.ca;
 
 import com.norvo.builder.controller.Quenlo;
 import java.nio.file.Path;
+import java.util.UUID;
 
 /**
  * Builds hello.msi: a folder "Hello" under Program Files and the sample action HelloAction
- * as a Java custom action. Arguments: BASEDIR (the build tree, which holds Templates/) OUTDIR ACTION_JAR
+ * as a Java custom action. Arguments: BASEDIR (the build tree, which holds Templates/) OUTDIR ACTION_JAR.
+ * With the Linux tree as BASEDIR installer-host runs the package; with the Windows tree it is a
+ * Windows package whose action runs inside Windows Installer.
  */
 public final class BuildHelloPackage {
     private BuildHelloPackage() {
@@ -17,7 +20,14 @@ public final class BuildHelloPackage {
             System.exit(2);
         }
         Quenlo.init(args[0], args[1], "hello.msi");
+        // What Windows Installer needs of every package: summary information and the product's identity.
+        Quenlo.setSummaryInfo("Installation Database", "Hello", "Quenlo examples", "Installer",
+                "Hello 1.0.0", "Intel;1033", "{" + UUID.randomUUID().toString().toUpperCase() + "}");
         Quenlo.addProperty("ProductName", "Hello");
+        Quenlo.addProperty("ProductCode", "{" + UUID.randomUUID().toString().toUpperCase() + "}");
+        Quenlo.addProperty("ProductVersion", "1.0.0");
+        Quenlo.addProperty("Manufacturer", "Quenlo examples");
+        Quenlo.addProperty("ProductLanguage", "1033");
         Quenlo.addDirectory("TARGETDIR", "", "SourceDir");
         Quenlo.addDirectory("ProgramFilesFolder", "TARGETDIR", ".");
         Quenlo.addDirectory("APPDIR", "ProgramFilesFolder", "Hello");
