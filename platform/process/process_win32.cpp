@@ -33,9 +33,8 @@ int errnoFor(DWORD error) {
         case ERROR_PATH_NOT_FOUND:
         case ERROR_INVALID_DRIVE:
         case ERROR_BAD_NETPATH:
+        case ERROR_DIRECTORY:  // the working folder: missing, or no folder
             return ENOENT;
-        case ERROR_DIRECTORY:
-            return ENOTDIR;
         case ERROR_ACCESS_DENIED:
         case ERROR_SHARING_VIOLATION:
             return EACCES;

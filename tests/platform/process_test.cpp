@@ -205,26 +205,31 @@ TEST(ProcessTest, ExitNowEndsAtOnceWithoutExitHandlers) {
 TEST(ProcessTest, StartFailuresAndEmptyHandles) {
     struct Case {
         Strings arguments;
+        const char* directory;
         int error;
     };
     const Case cases[] = {
-        {{}, ENOENT},
-        {{""}, ENOENT},
-        {{"/no/such/program"}, ENOENT},
-        {{"quenlo-no-such-program-anywhere"}, ENOENT},
+        {{}, "", ENOENT},
+        {{""}, "", ENOENT},
+        {{"/no/such/program"}, "", ENOENT},
+        {{"quenlo-no-such-program-anywhere"}, "", ENOENT},
+        {{PROCESS_HELPER, "cwd", "where"}, "/no/such/folder", ENOENT},
 #ifdef _WIN32
         // Texts cross as UTF-16: bytes that are no UTF-8 cannot, and a NUL would cut the line short.
-        {{PROCESS_HELPER, "args", "x", "\xff"}, EILSEQ},
+        {{PROCESS_HELPER, "args", "x", "\xff"}, "", EILSEQ},
+        {{PROCESS_HELPER, "args", "x", std::string("a\0b", 3)}, "", EINVAL},
         {{PROCESS_HELPER, "args", "x",
           "a\xc0\x80"
           "b"},
+         "",
          EINVAL},
 #endif
     };
     for (const Case& c : cases) {
+        const std::string name = c.arguments.empty() ? "(none)" : c.arguments.back();
         int error = 0;
-        EXPECT_FALSE(Process::start(c.arguments, "", error)) << (c.arguments.empty() ? "(none)" : c.arguments[0]);
-        EXPECT_EQ(error, c.error) << (c.arguments.empty() ? "(none)" : c.arguments[0]);
+        EXPECT_FALSE(Process::start(c.arguments, c.directory, error)) << name;
+        EXPECT_EQ(error, c.error) << name;
     }
     const Process empty;
     EXPECT_EQ(empty.wait(0), pt::kWaitFailed);
