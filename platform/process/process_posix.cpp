@@ -47,6 +47,17 @@ Process Process::start(const std::vector<std::string>& arguments, const std::str
         error = ENOENT;
         return process;
     }
+    // A NUL inside a text would silently cut it short.
+    for (const std::string& argument : arguments) {
+        if (argument.find('\0') != std::string::npos) {
+            error = EINVAL;
+            return process;
+        }
+    }
+    if (workingDirectory.find('\0') != std::string::npos) {
+        error = EINVAL;
+        return process;
+    }
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);

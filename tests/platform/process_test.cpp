@@ -205,7 +205,7 @@ TEST(ProcessTest, ExitNowEndsAtOnceWithoutExitHandlers) {
 TEST(ProcessTest, StartFailuresAndEmptyHandles) {
     struct Case {
         Strings arguments;
-        const char* directory;
+        std::string directory;
         int error;
     };
     const Case cases[] = {
@@ -214,10 +214,12 @@ TEST(ProcessTest, StartFailuresAndEmptyHandles) {
         {{"/no/such/program"}, "", ENOENT},
         {{"quenlo-no-such-program-anywhere"}, "", ENOENT},
         {{PROCESS_HELPER, "cwd", "where"}, "/no/such/folder", ENOENT},
-#ifdef _WIN32
-        // Texts cross as UTF-16: bytes that are no UTF-8 cannot, and a NUL would cut the line short.
-        {{PROCESS_HELPER, "args", "x", "\xff"}, "", EILSEQ},
+        // A NUL would cut the text short.
         {{PROCESS_HELPER, "args", "x", std::string("a\0b", 3)}, "", EINVAL},
+        {{PROCESS_HELPER, "cwd", "x"}, std::string("/tmp\0/x", 7), EINVAL},
+#ifdef _WIN32
+        // Texts cross as UTF-16: bytes that are no UTF-8 cannot, nor a NUL in its modified form.
+        {{PROCESS_HELPER, "args", "x", "\xff"}, "", EILSEQ},
         {{PROCESS_HELPER, "args", "x",
           "a\xc0\x80"
           "b"},
