@@ -91,7 +91,7 @@ std::wstring findProgram(const std::wstring& name) {
         if (end == std::wstring::npos) end = path.size();
         std::wstring directory = path.substr(at, end - at);
         at = end + 1;
-        // PATH entries may be quoted to hold a ';'-free path with blanks.
+        // Quotes around an entry are no part of the folder's name.
         if (directory.size() >= 2 && directory.front() == L'"' && directory.back() == L'"') {
             directory = directory.substr(1, directory.size() - 2);
         }

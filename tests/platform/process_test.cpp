@@ -249,4 +249,16 @@ TEST(ProcessTest, FindInPathTakesAPathAsItIs) {
     EXPECT_EQ(platform::process::findInPath(""), "");
 }
 
+TEST(ProcessTest, FindInPathSearchesThePath) {
+#ifdef _WIN32
+    const std::string shell = platform::process::findInPath("cmd");
+    EXPECT_TRUE(shell.ends_with(".exe") || shell.ends_with(".EXE")) << shell;
+#else
+    const std::string shell = platform::process::findInPath("sh");
+#endif
+    ASSERT_FALSE(shell.empty());
+    EXPECT_TRUE(fs::is_regular_file(utf8Path(shell))) << shell;
+    EXPECT_TRUE(utf8Path(shell).is_absolute()) << shell;
+}
+
 }  // namespace
