@@ -2,6 +2,7 @@
 
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
+#include "platform/window_host/window_host.h"
 
 namespace launcher {
 
@@ -43,7 +44,10 @@ std::string registeredHandler(const std::string& path) {
 }
 
 bool openDocument(const std::string& path) {
-    std::string handler = registeredHandler(path);
+    // The desktop's own association first, opened the desktop's way.
+    const std::string associated = platform::window_host::findExecutable(path);
+    if (!associated.empty() && platform::window_host::shellOpen(path, directoryOf(associated))) return true;
+    std::string handler = associated.empty() ? registeredHandler(path) : associated;
     if (handler.empty()) handler = platform::process::findInPath("xdg-open");
     if (handler.empty()) return false;
     int error = 0;

@@ -9,6 +9,7 @@ packages=(
   openjdk-17-jdk-headless
   chromium iproute2 util-linux binutils
   g++-mingw-w64-i686-posix mingw-w64 binutils-mingw-w64-i686 libz-mingw-w64-dev xvfb
+  python3 x11-utils xdotool imagemagick
 )
 missing=()
 for p in "${packages[@]}"; do

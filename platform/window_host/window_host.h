@@ -63,8 +63,7 @@ bool registerClass(const std::string& className, WindowProc procedure, int icon 
 // Windows error number) on failure. Its client area is `clientSize`, centred
 // in the screen's work area. A window with a title can be found by other
 // processes of the same user.
-Window createWindow(const std::string& className, const std::string& title, std::uint32_t& error,
-                    Size clientSize = {});
+Window createWindow(const std::string& className, const std::string& title, std::uint32_t& error, Size clientSize = {});
 // Sends kWmDestroy to the window, then forgets it; false when it does not exist.
 bool destroyWindow(Window window);
 bool isWindow(Window window);
@@ -135,6 +134,13 @@ using DialogCommand = std::function<bool(int command)>;
 // ends at once with `defaultButton`.
 int dialogBox(Window owner, int dialog, const std::string& title, const std::vector<std::string>& texts,
               int defaultButton, const DialogCommand& onCommand = {});
+
+// The desktop's document handling. The program associated with the document
+// at `path`; empty when there is none (headless: never any).
+std::string findExecutable(const std::string& path);
+// Has the desktop open the document at `path` (the "open" verb, normal window)
+// with `directory` as the working directory; true when it did (headless: never).
+bool shellOpen(const std::string& path, const std::string& directory);
 
 // Posts `message` to the top-level window with `className` and `title` of
 // another process of this user; false when there is none.

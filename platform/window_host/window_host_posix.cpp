@@ -378,6 +378,11 @@ int dialogBox(Window, int, const std::string& title, const std::vector<std::stri
     return defaultButton;
 }
 
+// Headless there is no desktop to ask: callers find a handler themselves.
+std::string findExecutable(const std::string&) { return {}; }
+
+bool shellOpen(const std::string&, const std::string&) { return false; }
+
 bool postToOtherInstance(const std::string& className, const std::string& title, std::uint32_t message, WParam wParam,
                          LParam lParam) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

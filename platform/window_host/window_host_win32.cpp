@@ -234,9 +234,9 @@ Window createWindow(const std::string& className, const std::string& title, std:
     }
     const RECT frame = mainWindowFrame(clientSize);
     // The procedure rides along to WM_NCCREATE, before any message needs it.
-    const HWND window = ::CreateWindowExW(0, name.c_str(), wide(title).c_str(), kMainWindowStyle, frame.left,
-                                          frame.top, frame.right - frame.left - 1, frame.bottom - frame.top - 1,
-                                          nullptr, nullptr, program(), reinterpret_cast<void*>(procedure));
+    const HWND window = ::CreateWindowExW(0, name.c_str(), wide(title).c_str(), kMainWindowStyle, frame.left, frame.top,
+                                          frame.right - frame.left - 1, frame.bottom - frame.top - 1, nullptr, nullptr,
+                                          program(), reinterpret_cast<void*>(procedure));
     error = window ? 0 : ::GetLastError();
     if (!window && error == 0) error = ERROR_INVALID_WINDOW_HANDLE;  // WM_CREATE refused it
     rethrowPending();
@@ -408,6 +408,20 @@ int dialogBox(Window owner, int dialog, const std::string&, const std::vector<st
                                              reinterpret_cast<LPARAM>(&onCommand));
     rethrowPending();
     return static_cast<int>(result);
+}
+
+std::string findExecutable(const std::string& path) {
+    wchar_t program[MAX_PATH] = {};
+    // Above 32 means found; the answer is at most MAX_PATH long.
+    const auto result = reinterpret_cast<INT_PTR>(::FindExecutableW(wide(path).c_str(), nullptr, program));
+    return result > 32 ? text::fromWide(program) : std::string();
+}
+
+bool shellOpen(const std::string& path, const std::string& directory) {
+    const std::wstring where = wide(directory);
+    const auto result = reinterpret_cast<INT_PTR>(::ShellExecuteW(
+        nullptr, L"open", wide(path).c_str(), nullptr, where.empty() ? nullptr : where.c_str(), SW_SHOWNORMAL));
+    return result > 32;
 }
 
 bool postToOtherInstance(const std::string& className, const std::string& title, std::uint32_t message, WParam wParam,
