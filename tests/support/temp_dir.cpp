@@ -18,8 +18,9 @@ TempDir::TempDir() {
     std::mt19937_64 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[32];
-        std::snprintf(name, sizeof name, "quenlo-test-%012llx",
-                      static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+        // Six characters, as mkdtemp gives: tests that put these paths into texts of a fixed
+        // capacity (the launcher's 259-character command lines) are measured with them.
+        std::snprintf(name, sizeof name, "quenlo-test-%06llx", static_cast<unsigned long long>(random() & 0xFFFFFFull));
         std::error_code error;
         if (std::filesystem::create_directory(base / name, error)) {
             m_path = base / name;
