@@ -5,7 +5,8 @@
 #     appears in the notification area (Wine's tray window, with the icon's colours in it);
 #   - a second start exits at once with code 0 and hands over to the first;
 #   - the icon's menu opens the about box (from its template) and, with "Exit", ends the program
-#     with exit code 0, taking the icon away.
+#     with exit code 0, taking the icon away;
+#   - a start error of code 3 (no port) shows dialog 137 from its template; OK ends the program with 0.
 # Screenshots are kept in the work folder; their paths are printed.
 #
 #   lumvane_wine.sh LUMVANE_EXE WINDOW_PROBE_EXE WORK_DIR SCRIPTS_DIR
@@ -155,4 +156,19 @@ wait "$launcher" || code=$?
 [ "$code" -eq 0 ] || fail "the program ended with $code"
 log_has "WM_DESTROY" && log_has "end message loop" || fail "the log does not show the way out: $(tail -5 "$log")"
 wait_until 30 tray_gone || fail "the icon stays after exit"
+
+# Once more, now with the start error that the server thread reports when it cannot bind (NG_ERROR, 3).
+text_137="You might also use some network software to control your network access or tcp/ip usage. In this case, read Troubleshooting section from Read Me or ask your system administrator."
+on_desktop wine "$app/lumvane.exe" >"$work/third.out" 2>&1 &
+launcher=$!
+ask_probe press 90 '*' "$message_202" 1 || fail "no message 202 to dismiss on the third start"
+ask_probe gone 30 '*' "$message_202" || fail "message 202 stays after OK"
+ask_probe post "$product" "$product" 1025 3 || fail "cannot post the start error"
+ask_probe dialog 30 ERROR "$text_137" >/dev/null || { shot no-error-dialog; fail "dialog 137 did not open"; }
+shot error137
+ask_probe press 30 ERROR "$text_137" 1 || fail "cannot press OK in dialog 137"
+wait_until 60 ended || fail "OK in dialog 137 did not end the program"
+code=0
+wait "$launcher" || code=$?
+[ "$code" -eq 0 ] || fail "the program ended with $code after dialog 137"
 echo "PASS: lumvane on a Wine desktop"

@@ -98,6 +98,24 @@ TEST_F(WindowHostWin32Test, MainWindowStyleTitleAndPlace) {
     EXPECT_FALSE(wh::postMessage(window, wh::kWmUser, 0, 0));
 }
 
+TEST_F(WindowHostWin32Test, TextThatIsNoUtf8IsReadInTheCodePage) {
+    // "Caf\xE9" as an ini file in the system's code page would have it: shown, never refused.
+    const std::string latin1 = "Caf\xE9";
+    ASSERT_TRUE(wh::registerClass(latin1, recordingProc));
+    std::uint32_t error = 0;
+    const wh::Window window = wh::createWindow(latin1, latin1, error);
+    ASSERT_NE(window, 0u) << "error " << error;
+    wchar_t title[16] = {};
+    ::GetWindowTextW(native(window), title, 16);
+    EXPECT_EQ(std::wstring(title).substr(0, 3), L"Caf");
+    EXPECT_EQ(std::wstring(title).size(), 4u);
+    EXPECT_TRUE(wh::postToOtherInstance(latin1, latin1, wh::kWmUser + 3, 0, 0));
+    wh::Message message;
+    ASSERT_TRUE(wh::getMessage(message));
+    EXPECT_EQ(message.window, window);
+    wh::destroyWindow(window);
+}
+
 TEST_F(WindowHostWin32Test, PostedMessagesArriveInOrderFromAnyThread) {
     wh::Window window = 0;
     ASSERT_NO_FATAL_FAILURE(create(window));
