@@ -92,4 +92,14 @@ TEST(MessagesTest, TextsAndProduct) {
     EXPECT_EQ(launcher::loadMessageText(999), "");
 }
 
+TEST(MessagesTest, TrayTipCountsCharacters) {
+    const std::string hundred(100, 'p');
+    EXPECT_EQ(launcher::trayTip(hundred), hundred.substr(0, 63));
+    // 62 ASCII characters and then two-byte ones: the cut falls between characters, not inside one.
+    const std::string umlauts = std::string(62, 'a') + "\xC3\xBC\xC3\xBC";
+    EXPECT_EQ(launcher::trayTip(umlauts), std::string(62, 'a') + "\xC3\xBC");
+    const std::string shortName = "Pr\xC3\xBC" "fung \xF0\x9F\x98\x80";
+    EXPECT_EQ(launcher::trayTip(shortName), shortName);
+}
+
 }  // namespace

@@ -226,13 +226,4 @@ TEST(ResourcesWin32Test, TheLaunchersResources) {
     EXPECT_FALSE(wh::Picture::load(999));
 }
 
-TEST(MessagesWin32Test, TrayTipCountsCharacters) {
-    const std::string hundred(100, 'p');
-    EXPECT_EQ(launcher::trayTip(hundred), hundred.substr(0, 63));
-    // 62 ASCII characters and then two-byte ones: the cut falls between characters.
-    const std::string umlauts = std::string(62, 'a') + "\xC3\xBC\xC3\xBC";
-    EXPECT_EQ(launcher::trayTip(umlauts), std::string(62, 'a') + "\xC3\xBC");
-    EXPECT_EQ(launcher::trayTip(kTitle), kTitle);
-}
-
 }  // namespace
