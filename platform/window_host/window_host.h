@@ -74,7 +74,8 @@ bool isVisible(Window window);
 
 // Safe from any thread. False when the window does not exist.
 bool postMessage(Window window, std::uint32_t message, WParam wParam, LParam lParam);
-// Ends the message loop once the queue holds nothing else.
+// Ends the message loop once the queue holds nothing else. Called on the
+// thread that runs the loop (on Windows each thread has its own queue).
 void postQuitMessage(int exitCode);
 // Waits for the next message; false for the quit message, whose code is in
 // message.wParam.
