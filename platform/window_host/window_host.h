@@ -89,7 +89,7 @@ Result defWindowProc(Window window, std::uint32_t message, WParam wParam, LParam
 int runMessageLoop(int accelerators);
 
 // A picture from the program's bitmap resources, painted into a window's
-// client area. Moving keeps one owner of the bitmap.
+// client area. Copies share the one bitmap, which goes with the last of them.
 class Picture {
 public:
     Picture() = default;
