@@ -6,7 +6,9 @@
 #   - a second start exits at once with code 0 and hands over to the first;
 #   - the icon's menu opens the about box (from its template) and, with "Exit", ends the program
 #     with exit code 0, taking the icon away;
-#   - a start error of code 3 (no port) shows dialog 137 from its template; OK ends the program with 0.
+#   - a start error of code 3 (no port) shows dialog 137 from its template; "View instructions"
+#     opens the help page through the desktop's association and the dialog stays; OK ends the
+#     program with 0.
 # Screenshots are kept in the work folder; their paths are printed.
 #
 #   lumvane_wine.sh LUMVANE_EXE WINDOW_PROBE_EXE WORK_DIR SCRIPTS_DIR
@@ -159,6 +161,16 @@ wait_until 30 tray_gone || fail "the icon stays after exit"
 
 # Once more, now with the start error that the server thread reports when it cannot bind (NG_ERROR, 3).
 text_137="You might also use some network software to control your network access or tcp/ip usage. In this case, read Troubleshooting section from Read Me or ask your system administrator."
+# The program registered for .htm pages is the probe, which notes what it was given.
+mkdir -p "$app/tcpip"
+echo '<html><body>TCP/IP</body></html>' >"$app/tcpip/tcp_ip.htm"
+opened=$work/opened.txt
+windows_path() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
+on_desktop wine reg add 'HKCR\.htm' /ve /d lumvane.test.page /f >/dev/null || fail "cannot register .htm"
+on_desktop wine reg add 'HKCR\lumvane.test.page\shell\open\command' /ve \
+  /d "\"$(windows_path "$probe")\" record \"$(windows_path "$opened")\" \"%1\"" /f >/dev/null ||
+  fail "cannot register the page's program"
+
 on_desktop wine "$app/lumvane.exe" >"$work/third.out" 2>&1 &
 launcher=$!
 ask_probe press 90 '*' "$message_202" 1 || fail "no message 202 to dismiss on the third start"
@@ -166,6 +178,14 @@ ask_probe gone 30 '*' "$message_202" || fail "message 202 stays after OK"
 ask_probe post "$product" "$product" 1025 3 || fail "cannot post the start error"
 ask_probe dialog 30 ERROR "$text_137" >/dev/null || { shot no-error-dialog; fail "dialog 137 did not open"; }
 shot error137
+ask_probe press 30 ERROR "$text_137" 2 || fail "cannot press View instructions"
+wait_until 60 test -s "$opened" || fail "View instructions opened nothing"
+expected_page="$(windows_path "$app")\\tcpip\\tcp_ip.htm"
+sed -n 2p "$opened" | grep -qxF -- "$expected_page" ||
+  fail "the page's program was given $(sed -n 2p "$opened"), not $expected_page"
+sed -n 1p "$opened" | grep -qxiF -- "$(windows_path "$(dirname "$probe")")" ||
+  fail "the page's program did not start in its own folder but in $(sed -n 1p "$opened")"
+ask_probe dialog 5 ERROR "$text_137" >/dev/null || fail "dialog 137 closed on View instructions"
 ask_probe press 30 ERROR "$text_137" 1 || fail "cannot press OK in dialog 137"
 wait_until 60 ended || fail "OK in dialog 137 did not end the program"
 code=0

@@ -8,6 +8,8 @@
 //   window_probe popup SECONDS                     waits for a pop-up menu; prints its screen rectangle "X Y W H"
 //   window_probe window CLASS TITLE                prints the top-level window's style, visibility and size
 //   window_probe post CLASS TITLE MESSAGE WPARAM   posts a message to that window
+//   window_probe record FILE ARGS...               writes its working directory and ARGS to FILE, one a line
+//                                                  (as the program of a document type, it shows what it was given)
 //
 // Texts are UTF-8. Exit code 0 when the answer is yes, 1 when not, 2 on a usage error.
 
@@ -15,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -143,6 +146,15 @@ int run(const std::vector<std::string>& args) {
                                         static_cast<WPARAM>(std::strtoul(args[5].c_str(), nullptr, 0)), 0)
                    ? 0
                    : 1;
+    }
+    if (command == "record" && args.size() >= 3) {
+        std::unique_ptr<FILE, int (*)(FILE*)> out(_wfopen(wide(args[2].c_str()).c_str(), L"wb"), std::fclose);
+        if (!out) return 1;
+        wchar_t directory[MAX_PATH] = {};
+        ::GetCurrentDirectoryW(MAX_PATH, directory);
+        std::fprintf(out.get(), "%s\n", narrow(directory).c_str());
+        for (std::size_t i = 3; i < args.size(); ++i) std::fprintf(out.get(), "%s\n", args[i].c_str());
+        return std::fflush(out.get()) == 0 ? 0 : 1;
     }
     std::fprintf(stderr, "window_probe: unknown command or wrong arguments\n");
     return 2;
