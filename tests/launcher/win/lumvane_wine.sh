@@ -6,6 +6,7 @@
 #   - a second start exits at once with code 0 and hands over to the first;
 #   - the icon's menu opens the about box (from its template) and, with "Exit", ends the program
 #     with exit code 0, taking the icon away;
+#   - with showSplashWindow=0 the window stays hidden until the icon is double-clicked;
 #   - a start error of code 3 (no port) shows dialog 137 from its template; "View instructions"
 #     opens the help page through the desktop's association and the dialog stays; OK ends the
 #     program with 0.
@@ -171,10 +172,17 @@ on_desktop wine reg add 'HKCR\lumvane.test.page\shell\open\command' /ve \
   /d "\"$(windows_path "$probe")\" record \"$(windows_path "$opened")\" \"%1\"" /f >/dev/null ||
   fail "cannot register the page's program"
 
+printf '[lumvane]\r\nproduct=%s\r\nshowSplashWindow=0\r\n' "$product" >"$app/lumvane.lvs"
 on_desktop wine "$app/lumvane.exe" >"$work/third.out" 2>&1 &
 launcher=$!
 ask_probe press 90 '*' "$message_202" 1 || fail "no message 202 to dismiss on the third start"
 ask_probe gone 30 '*' "$message_202" || fail "message 202 stays after OK"
+main_visible() { ask_probe window "$product" "$product" | grep -q 'visible=1'; }
+main_visible && fail "the window is shown although showSplashWindow=0"
+wait_until 30 tray_shown || fail "no tray icon on the third start"
+read -r tx ty tw th < <(tray_geometry)
+xdotool mousemove $((tx + 10)) $((ty + th / 2)) click --repeat 2 --delay 80 1
+wait_until 30 main_visible || { shot no-restore; fail "a double click on the icon did not show the window"; }
 ask_probe post "$product" "$product" 1025 3 || fail "cannot post the start error"
 ask_probe dialog 30 ERROR "$text_137" >/dev/null || { shot no-error-dialog; fail "dialog 137 did not open"; }
 shot error137
