@@ -17,11 +17,15 @@ namespace {
 using platform::text::fromWide;
 using platform::text::toWide;
 
-// A text argument as UTF-16; a null argument stays null.
+// A text argument as UTF-16; a null argument stays null. The Java VM's NUL (C0 80)
+// would end the text at the wide function, which takes C strings: such text is
+// refused rather than cut short.
 class WideArgument {
 public:
     explicit WideArgument(LPCSTR text) : m_present(text != nullptr) {
-        if (m_present) m_text = toWide(text);
+        if (!m_present) return;
+        m_text = toWide(text);
+        if (m_text.find(L'\0') != std::wstring::npos) throw std::invalid_argument("text with a NUL character");
     }
     LPCWSTR get() const { return m_present ? m_text.c_str() : nullptr; }
 

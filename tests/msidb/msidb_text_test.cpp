@@ -101,8 +101,9 @@ TEST(Text, StringCountsAreUtf8BytesAndMalformedTextIsRefused) {
     EXPECT_EQ(result, ERROR_SUCCESS);
     EXPECT_EQ(size, text.size());
 
-    // A cut sequence and a stray continuation byte: refused, and the field keeps its text.
-    for (const char* bad : {"ab\xc3", "\x80z"}) {
+    // A cut sequence, a stray continuation byte, and the Java VM's NUL (which would end a
+    // C string early): refused, and the field keeps its text.
+    for (const char* bad : {"ab\xc3", "\x80z", "a\xc0\x80z"}) {
         EXPECT_EQ(MsiRecordSetStringA(record, 1, bad), ERROR_INVALID_PARAMETER) << bad;
         size = static_cast<DWORD>(buffer.size());
         EXPECT_EQ(fieldText(record, buffer.data(), size, result), text);
