@@ -81,6 +81,8 @@ public:
     Bstr() = default;
     explicit Bstr(const std::string& text) {
         const std::wstring wide = platform::text::toWide(text);
+        // The component reads paths and names as C strings: a NUL would cut them short.
+        if (wide.find(L'\0') != std::wstring::npos) throw std::invalid_argument("text with a NUL character");
         m_text = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
         if (m_text == nullptr) throw std::bad_alloc();
     }
