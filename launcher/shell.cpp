@@ -108,11 +108,12 @@ wh::Result windowProc(wh::Window window, std::uint32_t message, wh::WParam wPara
             }
             return 0;
         case wh::kWmCommand:
-            if (wParam == kCommandAbout) {
+            // The low word is the command; the high word tells whether a menu (0) or a key (1) sent it.
+            if ((wParam & 0xFFFF) == kCommandAbout) {
                 showAboutBox(window);
                 return 0;
             }
-            if (wParam == kCommandExit) {
+            if ((wParam & 0xFFFF) == kCommandExit) {
                 wh::destroyWindow(window);
                 return 0;
             }

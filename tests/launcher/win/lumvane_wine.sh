@@ -4,6 +4,7 @@
 #   - it shows message 202 (found on screen by its text) beside its splash window, and its icon
 #     appears in the notification area (Wine's tray window, with the icon's colours in it);
 #   - a second start exits at once with code 0 and hands over to the first;
+#   - Alt+"?" on its window opens the about box (accelerators 109);
 #   - the icon's menu opens the about box (from its template) and, with "Exit", ends the program
 #     with exit code 0, taking the icon away;
 #   - with showSplashWindow=0 the window stays hidden until the icon is double-clicked;
@@ -143,6 +144,14 @@ running || fail "the first instance ended with the second"
 ask_probe press 30 '*' "$message_202" 1 || fail "cannot press OK on message 202"
 ask_probe gone 30 '*' "$message_202" || fail "message 202 stays after OK"
 wait_until 30 log_has "start message loop" || fail "no message loop after the message"
+
+# Alt+"?" typed on the window: the about box, through the accelerator table.
+window_id=$(xdotool search --onlyvisible --class 'lumvane\.exe' | head -1)  # the splash: the only one shown
+[ -n "$window_id" ] || fail "the splash window is not on the X display"
+xdotool windowfocus --sync "$window_id" && xdotool key alt+question
+ask_probe dialog 30 About "lumvane 1.0" >/dev/null || { shot no-accelerator; fail "Alt+? did not open About"; }
+ask_probe press 30 About "lumvane 1.0" 1 || fail "cannot press OK in the about box"
+ask_probe gone 30 About "lumvane 1.0" || fail "the about box stays after OK"
 
 # The icon's menu: "&About" opens the about box from its template.
 choose_from_icon_menu 1 2

@@ -23,14 +23,18 @@ namespace {
 namespace wh = platform::window_host;
 
 // Beyond ASCII: Latin, CJK and a character outside the BMP (two UTF-16 units).
-const std::string kTitle = "Pr\xC3\xBC" "fung \xE6\xBC\xA2\xE5\xAD\x97 \xF0\x9F\x98\x80";
+const std::string kTitle =
+    "Pr\xC3\xBC"
+    "fung \xE6\xBC\xA2\xE5\xAD\x97 \xF0\x9F\x98\x80";
 const std::wstring kWideTitle = L"Pr\u00FCfung \u6F22\u5B57 \U0001F600";
 
 std::vector<wh::Message> g_seen;  // the test's own thread only: dispatch runs there
 bool g_throwOnUser = false;
+std::uint32_t g_quitOn = 0;  // a message on which the procedure ends the loop
 
 wh::Result recordingProc(wh::Window window, std::uint32_t message, wh::WParam wParam, wh::LParam lParam) {
-    if (message == wh::kWmCreate || message == wh::kWmDestroy || message >= wh::kWmUser) {
+    if (g_quitOn && message == g_quitOn) wh::postQuitMessage(0);
+    if (message == wh::kWmCreate || message == wh::kWmDestroy || message == wh::kWmCommand || message >= wh::kWmUser) {
         g_seen.push_back({window, message, wParam, lParam});
     }
     if (message == wh::kWmUser + 9 && g_throwOnUser) throw std::runtime_error("from the window procedure");
@@ -164,6 +168,48 @@ TEST_F(WindowHostWin32Test, ExceptionOfTheProcedureReachesTheDispatcher) {
     ASSERT_TRUE(wh::postMessage(window, wh::kWmUser + 2, 0, 0));
     ASSERT_TRUE(wh::getMessage(message));
     EXPECT_NO_THROW(wh::dispatchMessage(message)) << "nothing left over";
+    wh::destroyWindow(window);
+}
+
+TEST_F(WindowHostWin32Test, AltQuestionMarkIsTheAboutCommand) {
+    wh::Window window = 0;
+    ASSERT_NO_FATAL_FAILURE(create(window));
+    wh::showWindow(window, true);
+    ::SetForegroundWindow(native(window));
+    ::SetFocus(native(window));
+    // Alt held, then "?" and "/" typed on the US layout of the test display, then Alt let go.
+    std::vector<INPUT> keys;
+    const auto key = [&keys](WORD virtualKey, WORD character, DWORD flags) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = virtualKey;
+        input.ki.wScan = character;
+        input.ki.dwFlags = flags;
+        keys.push_back(input);
+    };
+    key(VK_MENU, 0, 0);
+    key(VK_SHIFT, 0, 0);
+    key(VK_OEM_2, 0, 0);
+    key(VK_OEM_2, 0, KEYEVENTF_KEYUP);
+    key(VK_SHIFT, 0, KEYEVENTF_KEYUP);
+    key(VK_OEM_2, 0, 0);
+    key(VK_OEM_2, 0, KEYEVENTF_KEYUP);
+    key(VK_MENU, 0, KEYEVENTF_KEYUP);
+    ASSERT_EQ(::SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT)), keys.size());
+    // The loop ends once the input is handled and nothing else is waiting.
+    std::thread([window] {
+        ::Sleep(2000);
+        wh::postMessage(window, wh::kWmUser + 7, 0, 0);
+    }).detach();
+    g_quitOn = wh::kWmUser + 7;
+    EXPECT_EQ(wh::runMessageLoop(launcher::kAcceleratorsMain), 0);
+    g_quitOn = 0;
+    std::vector<wh::WParam> commands;
+    for (const wh::Message& seen : g_seen) {
+        if (seen.message == wh::kWmCommand) commands.push_back(seen.wParam);
+    }
+    // The accelerator's command: 1 in the high word, 104 in the low.
+    EXPECT_EQ(commands, (std::vector<wh::WParam>{0x10000 | 104, 0x10000 | 104}));
     wh::destroyWindow(window);
 }
 

@@ -115,8 +115,7 @@ int run(const std::vector<std::string>& args) {
         HWND button = ::GetDlgItem(dialog, id);
         if (!button) return 1;
         // What a click on the button sends its dialog.
-        return ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button)) ? 0
-                                                                                                              : 1;
+        return ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button)) ? 0 : 1;
     }
     if (command == "popup" && args.size() == 3) {
         HWND menu = nullptr;
