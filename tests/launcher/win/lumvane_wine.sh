@@ -148,6 +148,12 @@ wait_until 30 log_has "start message loop" || fail "no message loop after the me
 # Alt+"?" typed on the window: the about box, through the accelerator table.
 window_id=$(xdotool search --onlyvisible --class 'lumvane\.exe' | head -1)  # the splash: the only one shown
 [ -n "$window_id" ] || fail "the splash window is not on the X display"
+# The splash picture is painted: its orange band (24 x 4 map pixels, 3 x 3 each) is inside the window.
+eval "$(xdotool getwindowgeometry --shell "$window_id")"
+shot splash
+band=$(pixels_of "$work/splash.png" "$X" "$Y" "$WIDTH" "$HEIGHT" F4B183)
+echo "splash window at $X,$Y (${WIDTH}x$HEIGHT): $band pixels of its orange band"
+((band >= 24 * 4 * 9 * 9 / 10)) || fail "the splash picture is not painted"
 xdotool windowfocus --sync "$window_id" && xdotool key alt+question
 ask_probe dialog 30 About "lumvane 1.0" >/dev/null || { shot no-accelerator; fail "Alt+? did not open About"; }
 ask_probe press 30 About "lumvane 1.0" 1 || fail "cannot press OK in the about box"
