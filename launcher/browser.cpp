@@ -6,7 +6,8 @@ namespace launcher {
 
 ProcessHandle Browser::startProcess(const std::string& commandLine) {
     int error = 0;
-    return ProcessHandle::start(platform::process::splitCommandLine(commandLine), std::string(), error);
+    // One command line, no separate program name: a registered path with blanks and no quotes still starts.
+    return ProcessHandle::startCommandLine(commandLine, std::string(), error);
 }
 
 void IEBrowser::executablePath() {

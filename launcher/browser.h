@@ -25,7 +25,7 @@ public:
     const std::string& path() const { return m_path; }
 
 protected:
-    // Starts a process from a command line alone, split as Windows splits one.
+    // Starts a process from a command line alone, as Windows does without a separate program name.
     static ProcessHandle startProcess(const std::string& commandLine);
 
     std::string m_path;
