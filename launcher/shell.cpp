@@ -262,7 +262,8 @@ int runShell(int argc, char** argv) {
         log.log("Sun JVM failed");
     }
 
-    wh::registerClass(shell.product, windowProc, kIconProgram);
+    // A class that cannot be registered shows as the creation error logged below.
+    static_cast<void>(wh::registerClass(shell.product, windowProc, kIconProgram));
     std::uint32_t error = 0;
     const wh::Window window = wh::createWindow(shell.product, shell.title, error, shell.splash.size());
     if (!window) {
