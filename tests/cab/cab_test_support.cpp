@@ -265,8 +265,9 @@ void expectReadersAgree(const std::string& cabinetPath, const std::vector<std::p
                         const ScratchDir& scratch, bool gcabToo) {
 #ifdef _WIN32
     // Windows' own cabinet reader (the system's FDI) checks every block while it extracts.
+    // It is a windowed program, which the command processor would not wait for.
     static_cast<void>(gcabToo);
-    std::vector<std::pair<std::string, std::string>> readers = {{"extrac32", "extrac32 /Y /E /L %D %F"}};
+    std::vector<std::pair<std::string, std::string>> readers = {{"extrac32", "start /wait extrac32 /Y /E /L %D %F"}};
 #else
     const CommandResult tested = run("cabextract -t " + quote(cabinetPath), scratch);
     EXPECT_EQ(tested.status, 0) << tested.output;
