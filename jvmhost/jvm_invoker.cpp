@@ -1,6 +1,7 @@
 #include "jvmhost/jvm_invoker.h"
 
 #include "jvmhost/jvm_library_lookup.h"
+#include "platform/text/system_text.h"
 
 #include <algorithm>
 #include <memory>
@@ -78,10 +79,12 @@ bool JVMInvoker::acquireVm(const std::vector<std::string>& options) {
         }
     }
 
-    m_options.insert(m_options.end(), options.begin(), options.end());
+    // The VM reads its options in the system's narrow code page, which on Windows is not UTF-8.
+    const std::size_t first = m_options.size();
+    for (const auto& option : options) m_options.push_back(platform::text::toSystemNarrow(option));
     std::vector<JavaVMOption> records(options.size());
     for (std::size_t i = 0; i < options.size(); ++i) {
-        records[i].optionString = const_cast<char*>(options[i].c_str());
+        records[i].optionString = const_cast<char*>(m_options[first + i].c_str());
         records[i].extraInfo = nullptr;
     }
     JavaVMInitArgs arguments{};
