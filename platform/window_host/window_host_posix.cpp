@@ -1,5 +1,7 @@
 #include "platform/window_host/window_host.h"
 
+#include "platform/window_host/immortal.h"
+
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -64,17 +66,7 @@ struct Host {
     bool signalPending = false;
 };
 
-// Never destroyed: the signal thread may use it until the process is gone.
-template <typename T>
-class Immortal {
-public:
-    Immortal() { ::new (static_cast<void*>(m_storage)) T(); }
-    T& get() { return *std::launder(reinterpret_cast<T*>(m_storage)); }
-
-private:
-    alignas(T) unsigned char m_storage[sizeof(T)];
-};
-
+// Never destroyed (immortal.h): the signal thread may use it until the process is gone.
 Host& host() {
     static Immortal<Host> instance;
     return instance.get();

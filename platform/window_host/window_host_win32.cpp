@@ -1,5 +1,7 @@
 #include "platform/window_host/window_host.h"
 
+#include "platform/window_host/immortal.h"
+
 // clang-format off
 #include <windows.h>
 #include <shellapi.h>
@@ -102,17 +104,7 @@ struct Host {
     bool exitPending = false;
 };
 
-// Never destroyed: a console event may still arrive on its own thread while the process ends.
-template <typename T>
-class Immortal {
-public:
-    Immortal() { ::new (static_cast<void*>(m_storage)) T(); }
-    T& get() { return *std::launder(reinterpret_cast<T*>(m_storage)); }
-
-private:
-    alignas(T) unsigned char m_storage[sizeof(T)];
-};
-
+// Never destroyed (immortal.h): a console event may still arrive on its own thread while the process ends.
 Host& host() {
     static Immortal<Host> instance;
     return instance.get();
