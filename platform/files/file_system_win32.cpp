@@ -4,6 +4,7 @@
 
 #include "platform/files/win32_error.h"
 #include "platform/text/utf16.h"
+#include "platform/win32/kernel_handle.h"
 
 #include <cerrno>
 #include <cstring>
@@ -21,21 +22,8 @@ using text::toWide;
 
 int lastErrno() noexcept { return errnoFromWin32(::GetLastError()); }
 
-// A handle that is closed with its owner.
-class OwnedHandle {
-public:
-    explicit OwnedHandle(HANDLE handle) : m_handle(handle) {}
-    ~OwnedHandle() {
-        if (valid()) ::CloseHandle(m_handle);
-    }
-    OwnedHandle(const OwnedHandle&) = delete;
-    OwnedHandle& operator=(const OwnedHandle&) = delete;
-    bool valid() const { return m_handle != INVALID_HANDLE_VALUE && m_handle != nullptr; }
-    HANDLE get() const { return m_handle; }
-
-private:
-    HANDLE m_handle;
-};
+// A file handle that is closed with its owner; empty when the open failed.
+win32::KernelHandle owned(HANDLE file) { return win32::KernelHandle(file == INVALID_HANDLE_VALUE ? nullptr : file); }
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
@@ -66,8 +54,8 @@ Entry entryOfHandle(HANDLE handle) {
 Entry lookUpWith(const std::string& path, DWORD extraFlags) noexcept {
     Entry entry;
     try {
-        OwnedHandle handle(openForInformation(toWide(path), extraFlags));
-        if (!handle.valid()) {
+        const win32::KernelHandle handle = owned(openForInformation(toWide(path), extraFlags));
+        if (!handle) {
             const DWORD error = ::GetLastError();
             if (!isAbsence(error)) entry.error = errnoFromWin32(error);
             return entry;
@@ -131,9 +119,9 @@ Entry lookUpLink(const std::string& path) noexcept {
 
 int checkReadable(const std::string& path) noexcept {
     try {
-        OwnedHandle handle(::CreateFileW(toWide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!handle.valid()) return lastErrno();
+        const win32::KernelHandle handle = owned(::CreateFileW(toWide(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+                                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!handle) return lastErrno();
         return entryOfHandle(handle.get()).kind == EntryKind::Regular ? 0 : EINVAL;
     } catch (const std::exception&) {
         return EINVAL;
@@ -142,11 +130,11 @@ int checkReadable(const std::string& path) noexcept {
 
 bool sameEntry(const std::string& first, const std::string& second) noexcept {
     try {
-        OwnedHandle a(openForInformation(toWide(first), 0));
-        OwnedHandle b(openForInformation(toWide(second), 0));
+        const win32::KernelHandle a = owned(openForInformation(toWide(first), 0));
+        const win32::KernelHandle b = owned(openForInformation(toWide(second), 0));
         BY_HANDLE_FILE_INFORMATION infoA{};
         BY_HANDLE_FILE_INFORMATION infoB{};
-        if (!a.valid() || !b.valid() || !::GetFileInformationByHandle(a.get(), &infoA) ||
+        if (!a || !b || !::GetFileInformationByHandle(a.get(), &infoA) ||
             !::GetFileInformationByHandle(b.get(), &infoB))
             return first == second;
         return infoA.dwVolumeSerialNumber == infoB.dwVolumeSerialNumber &&
@@ -158,9 +146,9 @@ bool sameEntry(const std::string& first, const std::string& second) noexcept {
 
 int createNewFile(const std::string& path) noexcept {
     try {
-        OwnedHandle handle(::CreateFileW(toWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr));
-        return handle.valid() ? 0 : lastErrno();
+        const win32::KernelHandle handle = owned(
+            ::CreateFileW(toWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        return handle ? 0 : lastErrno();
     } catch (const std::exception&) {
         return EINVAL;
     }
@@ -253,9 +241,9 @@ int AppendFile::open(const std::string& path) noexcept {
     close();
     m_failed = false;
     try {
-        m_descriptor = ::_wopen(toWide(path).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_APPEND | _O_BINARY |
-                                                          _O_NOINHERIT,
-                                _S_IREAD | _S_IWRITE);
+        m_descriptor =
+            ::_wopen(toWide(path).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_APPEND | _O_BINARY | _O_NOINHERIT,
+                     _S_IREAD | _S_IWRITE);
     } catch (const std::exception&) {
         return EINVAL;
     }

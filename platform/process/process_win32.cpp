@@ -7,7 +7,7 @@
 
 #include "platform/process/command_line.h"
 #include "platform/text/utf16.h"
-#include "platform/threads/kernel_handle_win32.h"
+#include "platform/win32/kernel_handle.h"
 #include "platform/threads/threads.h"
 
 namespace platform::process {

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/text/utf16.h"
-#include "platform/threads/kernel_handle_win32.h"
+#include "platform/win32/kernel_handle.h"
 
 namespace platform::threads {
 

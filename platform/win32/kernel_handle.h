@@ -1,5 +1,5 @@
 #pragma once
-// The owner of one Windows kernel handle (thread, process, semaphore, event),
+// The owner of one Windows kernel handle (thread, process, semaphore, event, file),
 // for the Windows implementations of the platform facilities only.
 
 #include <windows.h>
