@@ -57,6 +57,10 @@ TEST(BrowserTest, DefaultIsAnInstalledBrowserWithAPrivateProfile) {
         ASSERT_TRUE(process);
         EXPECT_EQ(process.wait(10000), platform::threads::kWaitObject0);
     }
+    // The earlier profiles go once their browsers have ended; only then can a profile in the
+    // folder be told to be the next start's.
+    for (int i = 0; i < 500 && !fs::is_empty(dir.path() / "tmp"); ++i) platform::threads::sleepMilliseconds(20);
+    ASSERT_TRUE(fs::is_empty(dir.path() / "tmp")) << "profiles are removed when the browser ends";
     // Ended from outside, as the launcher's Exit ends it: its profile goes too.
     testsupport::writeFile(dir.file("bin/chromium"), "#!/bin/sh\nsleep 60\n");
     const launcher::ProcessHandle killed = browser.launch("http://127.0.0.1:1025/x");
