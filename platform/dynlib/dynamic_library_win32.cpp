@@ -1,6 +1,7 @@
 #include "platform/dynlib/dynamic_library.h"
 
 #include "platform/text/utf16.h"
+#include "platform/win32/system_message.h"
 
 #include <stdexcept>
 #include <windows.h>
@@ -10,16 +11,8 @@ namespace platform {
 namespace {
 
 std::string systemText(DWORD error) {
-    wchar_t* text = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-        reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring message = length ? std::wstring(text, length) : std::wstring();
-    if (text) ::LocalFree(text);
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
-        message.pop_back();
-    std::string result = message.empty() ? "error " + std::to_string(error) : text::fromWide(message);
-    return result;
+    std::string message = win32::systemMessage(error);
+    return message.empty() ? "error " + std::to_string(error) : message;
 }
 
 HMODULE toModule(void* handle) { return static_cast<HMODULE>(handle); }

@@ -1,6 +1,7 @@
 #include "platform/fileio/system_file_io.h"
 
 #include "platform/fileio/open_plan.h"
+#include "platform/tempdir/temp_folder.h"
 #include "platform/text/utf16.h"
 
 #include <cstdlib>
@@ -56,12 +57,6 @@ DWORD disposition(Disposition d) {
             break;
     }
     return OPEN_EXISTING;
-}
-
-std::wstring systemTempFolder() {
-    wchar_t buffer[MAX_PATH + 1] = {};
-    const DWORD length = ::GetTempPathW(MAX_PATH + 1, buffer);
-    return (length == 0 || length > MAX_PATH) ? std::wstring(L".\\") : std::wstring(buffer, length);
 }
 
 }  // namespace
@@ -191,14 +186,13 @@ int SystemFileIo::remove(const std::string& path, int& err) {
 }
 
 std::string SystemFileIo::tempDirectory() const {
-    if (!m_tempDirectory.empty()) return m_tempDirectory;
-    return text::fromWide(systemTempFolder());
+    return m_tempDirectory.empty() ? platform::tempPath() : m_tempDirectory;
 }
 
 bool SystemFileIo::tempName(std::string& name, int& err) {
     std::wstring folder;
     try {
-        folder = m_tempDirectory.empty() ? systemTempFolder() : text::toWide(m_tempDirectory);
+        folder = text::toWide(tempDirectory());
     } catch (const std::invalid_argument&) {
         err = error_number::NotFound;
         return false;

@@ -2,8 +2,8 @@
 // functions as UTF-16; text that is not UTF-8 is refused with EINVAL.
 #include "platform/files/file_system.h"
 
-#include "platform/files/win32_error.h"
 #include "platform/text/utf16.h"
+#include "platform/win32/error_numbers.h"
 #include "platform/win32/kernel_handle.h"
 
 #include <cerrno>
@@ -20,7 +20,7 @@ namespace {
 
 using text::toWide;
 
-int lastErrno() noexcept { return errnoFromWin32(::GetLastError()); }
+int lastErrno() noexcept { return win32::errnoFromWin32(::GetLastError()); }
 
 // A file handle that is closed with its owner; empty when the open failed.
 win32::KernelHandle owned(HANDLE file) { return win32::KernelHandle(file == INVALID_HANDLE_VALUE ? nullptr : file); }
@@ -57,7 +57,7 @@ Entry lookUpWith(const std::string& path, DWORD extraFlags) noexcept {
         const win32::KernelHandle handle = owned(openForInformation(toWide(path), extraFlags));
         if (!handle) {
             const DWORD error = ::GetLastError();
-            if (!isAbsence(error)) entry.error = errnoFromWin32(error);
+            if (!isAbsence(error)) entry.error = win32::errnoFromWin32(error);
             return entry;
         }
         return entryOfHandle(handle.get());
@@ -103,7 +103,7 @@ Entry lookUpLink(const std::string& path) noexcept {
         WIN32_FILE_ATTRIBUTE_DATA data{};
         if (!::GetFileAttributesExW(toWide(path).c_str(), GetFileExInfoStandard, &data)) {
             const DWORD error = ::GetLastError();
-            if (!isAbsence(error)) entry.error = errnoFromWin32(error);
+            if (!isAbsence(error)) entry.error = win32::errnoFromWin32(error);
             return entry;
         }
         if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {

@@ -3,6 +3,7 @@
 // the component as BSTRs made from our UTF-8 and come back as UTF-8.
 #include "platform/merge/merge_module.h"
 #include "platform/text/utf16.h"
+#include "platform/win32/system_message.h"
 
 #include <windows.h>
 #include <ole2.h>
@@ -212,17 +213,6 @@ HRESULT createMergeEngine(std::unique_ptr<MergeEngine>& engine) {
     return kSOk;
 }
 
-std::string systemMessage(HRESULT hr) {
-    LPWSTR buffer = nullptr;
-    const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, static_cast<DWORD>(hr), 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
-    // The system allocated the text; it goes back to the system on every path.
-    const std::unique_ptr<WCHAR, decltype(&LocalFree)> owner(buffer, &LocalFree);
-    if (length == 0 || buffer == nullptr) return {};
-    std::string message = platform::text::fromWide({buffer, length});
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
-    return message;
-}
+std::string systemMessage(HRESULT hr) { return win32::systemMessage(static_cast<DWORD>(hr)); }
 
 }  // namespace platform::merge

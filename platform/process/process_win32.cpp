@@ -7,6 +7,7 @@
 
 #include "platform/process/command_line.h"
 #include "platform/text/utf16.h"
+#include "platform/win32/error_numbers.h"
 #include "platform/win32/kernel_handle.h"
 #include "platform/threads/threads.h"
 
@@ -27,28 +28,17 @@ namespace {
 // The longest command line CreateProcessW takes, its terminating zero included.
 constexpr std::size_t kMaxCommandLine = 32767;
 
+// What starting a program adds to the file errors.
 int errnoFor(DWORD error) {
     switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_DRIVE:
-        case ERROR_BAD_NETPATH:
         case ERROR_DIRECTORY:  // the working folder: missing, or no folder
             return ENOENT;
-        case ERROR_ACCESS_DENIED:
-        case ERROR_SHARING_VIOLATION:
-            return EACCES;
         case ERROR_BAD_EXE_FORMAT:
         case ERROR_EXE_MACHINE_TYPE_MISMATCH:
         case ERROR_BAD_FORMAT:
             return ENOEXEC;
-        case ERROR_NOT_ENOUGH_MEMORY:
-        case ERROR_OUTOFMEMORY:
-            return ENOMEM;
-        case ERROR_FILENAME_EXCED_RANGE:
-            return ENAMETOOLONG;
         default:
-            return EINVAL;
+            return win32::errnoFromWin32(error);
     }
 }
 

@@ -1,6 +1,5 @@
 #include "platform/tempdir/temp_folder.h"
 
-#include "platform/files/win32_error.h"
 #include "platform/text/utf16.h"
 
 #include <system_error>

@@ -1,9 +1,9 @@
-#include "platform/files/win32_error.h"
+#include "platform/win32/error_numbers.h"
 
 #include <cerrno>
 #include <windows.h>
 
-namespace platform::files {
+namespace platform::win32 {
 
 int errnoFromWin32(unsigned long error) noexcept {
     switch (error) {
@@ -47,4 +47,4 @@ int errnoFromWin32(unsigned long error) noexcept {
     }
 }
 
-}  // namespace platform::files
+}  // namespace platform::win32

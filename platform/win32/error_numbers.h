@@ -1,9 +1,9 @@
 #pragma once
 // Windows error numbers as the C runtime's errno values, which the platform's
-// file interfaces report on every OS.
+// interfaces report on every OS.
 
-namespace platform::files {
+namespace platform::win32 {
 
 int errnoFromWin32(unsigned long error) noexcept;
 
-}  // namespace platform::files
+}  // namespace platform::win32
