@@ -23,8 +23,6 @@ namespace pm = platform::merge;
 
 namespace {
 
-std::filesystem::path utf8Path(const std::string& text) { return std::u8string(text.begin(), text.end()); }
-
 std::string bytesOf(const std::string& path) {
     std::ifstream in(utf8Path(path), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -25,13 +25,6 @@ const std::string kGreeting =
     "Gr\xc3\xbc\xc3\x9f"
     "e \xe2\x82\xac \xc3\xb1";
 
-std::filesystem::path utf8Path(const std::string& text) { return std::u8string(text.begin(), text.end()); }
-
-std::string utf8(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 std::string fieldText(MSIHANDLE record, char* buffer, DWORD& size, UINT& result) {
     result = MsiRecordGetStringA(record, 1, buffer, &size);
     return buffer ? std::string(buffer) : std::string();
@@ -43,8 +36,8 @@ TEST(Text, NonAsciiTableTextAndPackagePathSurvive) {
     TempDir dir;
     const std::filesystem::path folder = dir.path() / utf8Path("Pak\xc3\xa9t \xc3\xbc");
     std::filesystem::create_directory(folder);
-    const std::string package = utf8(folder / utf8Path("Gr\xc3\xbc\xc3\x9f"
-                                                       "e.msi"));
+    const std::string package = utf8Text(folder / utf8Path("Gr\xc3\xbc\xc3\x9f"
+                                                           "e.msi"));
     {
         Database database(package, OpenMode::Create);
         database.merge(std::string(QUENLO_TEST_BASEDIR) + "/Templates/EmptyInstaller.msi");

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/scratch_dir.h"
+#include "tests/support/temp_dir.h"
 
 #ifdef _WIN32
 #include "platform/text/utf16.h"

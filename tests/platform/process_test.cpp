@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/scratch_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 namespace pt = platform::threads;
 using platform::process::Process;
 using Strings = std::vector<std::string>;
-using testsupport::ScratchDir;
+using testsupport::TempDir;
 using testsupport::utf8Path;
 
 // "prozeß-日本": a folder name no ANSI code page holds whole.
@@ -103,7 +103,7 @@ TEST(CommandLineTest, SplitGivesBackEveryJoinedArgument) {
 }
 
 TEST(ProcessTest, ArgumentsArriveUnchanged) {
-    ScratchDir dir(kNonAscii);
+    TempDir dir(kNonAscii);
     const std::string out = dir.file("args-\xc3\xbc.bin");
     const Strings sent = {"",
                           "two words",
@@ -125,7 +125,7 @@ TEST(ProcessTest, ArgumentsArriveUnchanged) {
 }
 
 TEST(ProcessTest, ProgramAndWorkingFolderWithNonAsciiNames) {
-    ScratchDir dir(kNonAscii);
+    TempDir dir(kNonAscii);
     // The program itself lies in the folder with the non-ASCII name.
     const fs::path copy = dir.path() / utf8Path(kNonAscii + fs::path(PROCESS_HELPER).extension().string());
     fs::copy_file(PROCESS_HELPER, copy);
@@ -135,7 +135,7 @@ TEST(ProcessTest, ProgramAndWorkingFolderWithNonAsciiNames) {
 }
 
 TEST(ProcessTest, StartFromOneCommandLine) {
-    ScratchDir dir(kNonAscii + " with blanks");
+    TempDir dir(kNonAscii + " with blanks");
     const fs::path program = dir.path() / utf8Path("process helper" + fs::path(PROCESS_HELPER).extension().string());
     fs::copy_file(PROCESS_HELPER, program);
     const std::string out = dir.file("args");
@@ -164,7 +164,7 @@ TEST(ProcessTest, StartFromOneCommandLine) {
 }
 
 TEST(ProcessTest, TerminateEndsTheProgramAndWhatItStarted) {
-    ScratchDir dir("quenlo-process");
+    TempDir dir("quenlo-process");
     const std::string ticks = dir.file("ticks");
     int error = 0;
 #ifdef _WIN32
@@ -196,7 +196,7 @@ TEST(ProcessTest, TerminateEndsTheProgramAndWhatItStarted) {
 }
 
 TEST(ProcessTest, ExitNowEndsAtOnceWithoutExitHandlers) {
-    ScratchDir dir("quenlo-process");
+    TempDir dir("quenlo-process");
     const std::string marker = dir.file("marker");
     ASSERT_TRUE(runHelper({"exit-now", marker})) << "a running thread held the process up";
     EXPECT_FALSE(fs::exists(utf8Path(marker))) << "exit handlers ran";

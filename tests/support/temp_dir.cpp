@@ -11,19 +11,20 @@
 
 namespace testsupport {
 
-TempDir::TempDir() {
+TempDir::TempDir(const std::string& stem) {
     // A fresh name that this call creates, never an existing folder (also where mkdtemp is missing).
     const std::filesystem::path base = std::filesystem::temp_directory_path();
     std::random_device seed;
     std::mt19937_64 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char name[32];
         // Six characters, as mkdtemp gives: tests that put these paths into texts of a fixed
         // capacity (the launcher's 259-character command lines) are measured with them.
-        std::snprintf(name, sizeof name, "quenlo-test-%06llx", static_cast<unsigned long long>(random() & 0xFFFFFFull));
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "-%06llx", static_cast<unsigned long long>(random() & 0xFFFFFFull));
+        const std::filesystem::path candidate = base / utf8Path(stem + suffix);
         std::error_code error;
-        if (std::filesystem::create_directory(base / name, error)) {
-            m_path = base / name;
+        if (std::filesystem::create_directory(candidate, error)) {
+            m_path = candidate;
             return;
         }
         if (error) throw std::runtime_error("cannot create a temporary folder: " + error.message());
